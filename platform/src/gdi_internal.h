@@ -1,0 +1,130 @@
+// Objects behind the GDI handles, shared by the region, text, drawing and window modules.
+#pragma once
+#include <pixman.h>
+#include <memory>
+#include <string>
+#include <vector>
+#include "nimbhint/gdi.h"
+
+namespace gdi::detail {
+
+enum class ObjKind { Region, Font, Pen, Brush, Bitmap };
+
+// Every object registers itself while alive; handles are validated against the registry, so a
+// deleted or forged handle is ignored instead of dereferenced.
+void RegisterObject(const void* obj);
+void UnregisterObject(const void* obj);
+bool IsLiveObject(const void* obj);
+
+struct ObjHeader {
+  ObjKind kind;
+  bool stock = false;
+};
+
+struct RegionObj : HRGN__ {
+  ObjHeader hdr{ObjKind::Region};
+  pixman_region32_t r;
+  RegionObj();
+  ~RegionObj();
+};
+
+struct FontFace;  // resolved face, cached in the text module
+struct FontObj : HFONT__ {
+  ObjHeader hdr{ObjKind::Font};
+  LOGFONTA lf{};
+  std::shared_ptr<FontFace> face;  // resolved lazily by the text module
+};
+
+struct PenObj : HPEN__ {
+  ObjHeader hdr{ObjKind::Pen};
+  int style = PS_SOLID;
+  int width = 1;
+  COLORREF color = 0;
+};
+
+struct BrushObj : HBRUSH__ {
+  ObjHeader hdr{ObjKind::Brush};
+  UINT style = BS_SOLID;
+  COLORREF color = 0;
+};
+
+struct BitmapObj : HBITMAP__ {
+  ObjHeader hdr{ObjKind::Bitmap};
+  Surface surface;
+  HDC selectedInto = nullptr;  // a bitmap is selected into at most one memory DC
+};
+
+// Safe down-casts: nullptr unless the handle is a live object of that kind.
+ObjHeader* Header(HGDIOBJ obj);
+RegionObj* AsRegion(HGDIOBJ obj);
+FontObj* AsFont(HGDIOBJ obj);
+PenObj* AsPen(HGDIOBJ obj);
+BrushObj* AsBrush(HGDIOBJ obj);
+BitmapObj* AsBitmap(HGDIOBJ obj);
+
+// One recorded path: closed polygons in DC coordinates, in 1/64 pixel units (26.6 fixed).
+struct PathPolygon {
+  std::vector<POINT> pts;  // 26.6 coordinates
+};
+
+// State of one device context.
+struct DCState {
+  HPEN pen = nullptr;
+  HBRUSH brush = nullptr;
+  HFONT font = nullptr;
+  COLORREF textColor = 0x000000;
+  COLORREF bkColor = 0xFFFFFF;
+  int bkMode = OPAQUE;
+  int rop2 = R2_COPYPEN;
+  POINT pos{};
+  POINT viewportOrg{};
+  // The DC's own clip region in DC coordinates, or none.
+  std::shared_ptr<pixman_region32_t> clip;
+};
+
+struct DCObj : HDC__ {
+  enum class Kind { Memory, Window } kind = Kind::Memory;
+  DCState st;
+  std::vector<DCState> saved;
+  // Memory DCs: the selected bitmap (a 1x1 stock bitmap at first).
+  HBITMAP bitmap = nullptr;
+  // Window DCs: the window, and the clip the window system computed, in surface coordinates.
+  HWND hwnd = nullptr;
+  Surface* windowSurface = nullptr;
+  POINT windowOrigin{};         // where DC (0, 0) lies on windowSurface
+  pixman_region32_t systemClip;  // valid for window DCs: window, regions, children excluded
+  RECT drawnBounds{};            // union of what was painted since GetDC, surface coordinates
+  bool drawnAny = false;
+  // Path recording.
+  bool inPath = false;
+  bool pathClosed = false;
+  std::vector<PathPolygon> path;
+  DCObj();
+  ~DCObj();
+};
+
+DCObj* AsDC(HDC hdc);
+
+// The surface a DC paints on, its origin, and the effective clip in surface coordinates
+// (surface bounds ∩ system clip ∩ own clip). Returns false for an invalid DC.
+struct DrawTarget {
+  Surface* surface = nullptr;
+  POINT origin{};           // surface position of DC (0, 0), viewport origin included
+  pixman_region32_t clip;  // effective clip, surface coordinates
+  DrawTarget();
+  ~DrawTarget();
+  DrawTarget(const DrawTarget&) = delete;
+  DrawTarget& operator=(const DrawTarget&) = delete;
+};
+bool GetDrawTarget(DCObj* dc, DrawTarget& out);
+// Records that a rectangle of the surface was painted (window DCs report it on release).
+void NoteDrawn(DCObj* dc, const pixman_box32_t& box);
+
+// Window-system hook: creates a window DC. Implemented by the window module.
+HDC CreateWindowDC(HWND hwnd, const pixman_region32_t* extraClipWindowCoords);
+void DestroyWindowDC(HDC hdc);
+
+// Fills the region (surface coordinates, already clipped) with a solid pixel value.
+void FillRegionPixels(Surface& s, const pixman_region32_t& rgn, std::uint32_t pixel);
+
+}  // namespace gdi::detail
