@@ -1,0 +1,8 @@
+// The class library: one include for all of it.
+#pragma once
+#include "nimbhint/gdi.h"
+#include "nimbhint/vcl/classes.h"
+#include "nimbhint/vcl/graphics.h"
+#include "nimbhint/vcl/controls.h"
+#include "nimbhint/vcl/forms.h"
+#include "nimbhint/vcl/streaming.h"

@@ -1,0 +1,282 @@
+// Objects, class references, persistent objects, components, string lists and exceptions.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+class TObject;
+class TPersistent;
+class TComponent;
+struct TClassInfo;
+struct TPropInfo;
+using TClass = const TClassInfo*;  // a class reference; nullptr means none
+
+// ---------------------------------------------------------------------------------------------
+// Exceptions.
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+  virtual const char* ClassName() const { return "Exception"; }
+};
+#define NIMBHINT_EXCEPTION(Name, Base)                                          \
+  class Name : public Base {                                                    \
+   public:                                                                      \
+    using Base::Base;                                                           \
+    const char* ClassName() const override { return #Name; }                    \
+  }
+NIMBHINT_EXCEPTION(EConvertError, Exception);
+NIMBHINT_EXCEPTION(EInvalidGraphic, Exception);
+NIMBHINT_EXCEPTION(EInvalidOperation, Exception);
+NIMBHINT_EXCEPTION(EListError, Exception);
+NIMBHINT_EXCEPTION(EStreamError, Exception);
+NIMBHINT_EXCEPTION(EFOpenError, EStreamError);
+NIMBHINT_EXCEPTION(EFilerError, EStreamError);
+NIMBHINT_EXCEPTION(EReadError, EFilerError);
+NIMBHINT_EXCEPTION(EClassNotFound, EFilerError);
+NIMBHINT_EXCEPTION(EParserError, Exception);
+#undef NIMBHINT_EXCEPTION
+
+// ---------------------------------------------------------------------------------------------
+// Events: a callable plus, when it was bound by name (form descriptions), the method's name.
+struct TNotifyEvent {
+  std::function<void(TObject* sender)> fn;
+  std::string methodName;  // empty unless bound to a published method
+  TNotifyEvent() = default;
+  TNotifyEvent(std::function<void(TObject*)> f, std::string name = {}) : fn(std::move(f)), methodName(std::move(name)) {}
+  explicit operator bool() const { return bool(fn); }
+  void operator()(TObject* sender) const {
+    if (fn) fn(sender);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Run-time type information: what a class reference knows and what the form reader and writer
+// need (published properties in type-information order, published methods and fields).
+
+enum class TPropKind {
+  Integer,  // int32
+  Float,    // double
+  String,   // std::string (cp1252 bytes)
+  Boolean,
+  Enum,     // an enumeration stored by identifier; values are ordinals
+  Set,      // a set of enumeration ordinals as a bit mask, stored as [a, b]
+  Color,    // TColor, stored by identifier where one exists, else as an integer
+  Class,    // an owned TPersistent sub-object, stored as dotted sub-properties (Font.Name)
+  Strings,  // a TStrings sub-object, stored as Name.Strings = ( 'a' 'b' )
+  Binary,   // opaque bytes, stored as { hex }
+  Event,    // a TNotifyEvent bound by method name
+};
+
+struct TPropInfo {
+  const char* name;
+  TPropKind kind;
+  // Enum and Set: identifiers of the ordinals 0..n-1.
+  std::span<const char* const> enumNames{};
+  // Ordinal default; the writer omits a property equal to it. std::nullopt-like: hasDefault.
+  bool hasDefault = false;
+  std::int64_t defaultValue = 0;
+  // Accessors; only those fitting the kind are set.
+  std::function<std::int64_t(TObject*)> getOrd{};  // Integer, Boolean, Enum, Set, Color
+  std::function<void(TObject*, std::int64_t)> setOrd{};
+  std::function<double(TObject*)> getFloat{};
+  std::function<void(TObject*, double)> setFloat{};
+  std::function<std::string(TObject*)> getStr{};
+  std::function<void(TObject*, const std::string&)> setStr{};
+  std::function<TPersistent*(TObject*)> getObj{};  // Class and Strings
+  std::function<std::vector<std::uint8_t>(TObject*)> getBytes{};
+  std::function<void(TObject*, std::span<const std::uint8_t>)> setBytes{};
+  std::function<TNotifyEvent*(TObject*)> event{};
+  // Class kind: whether the sub-object is worth storing at all (e.g. a picture with a graphic).
+  std::function<bool(TObject*)> stored{};
+};
+
+// A published method of a form class: bound by name to events by the form reader.
+struct TMethodInfo {
+  const char* name;
+  void (*invoke)(TObject* self, TObject* sender);
+};
+// A published component field of a form class: set by name when the component is created and
+// cleared when it is destroyed.
+struct TFieldInfo {
+  const char* name;
+  void (*set)(TObject* self, TComponent* value);
+};
+
+struct TClassInfo {
+  const char* name;
+  TClass parent;
+  // Constructs an instance with an owner (nullptr for classes that cannot be constructed so);
+  // CreateInstance below also runs AfterConstruction.
+  TComponent* (*factory)(TComponent* owner);
+  std::vector<TPropInfo> props;  // this class's own published properties, in declared order
+  std::vector<TMethodInfo> methods;
+  std::vector<TFieldInfo> fields;
+
+  bool InheritsFrom(TClass other) const;
+  // Properties of the ancestors first, then this class's own: type-information order.
+  std::vector<const TPropInfo*> AllProps() const;
+  const TPropInfo* FindProp(std::string_view name) const;  // case-insensitive
+  const TMethodInfo* FindMethod(std::string_view name) const;
+  const TFieldInfo* FindField(std::string_view name) const;
+  TComponent* CreateInstance(TComponent* owner) const;  // EInvalidOperation when not constructible
+};
+
+// Class registry by name, for the form reader. Registration is explicit (RegisterStandardClasses
+// and the component units' Register functions), never by static constructors.
+void RegisterClass(TClass cls);
+TClass FindClass(std::string_view name);  // case-insensitive; nullptr when unknown
+TClass GetClass(std::string_view name);   // throws EClassNotFound "Class TFoo not found"
+void RegisterStandardClasses();           // every class of this library that a form may hold
+
+// Declares the class-reference members of a class: a static ClassInfo() and the virtual ClassType().
+#define NIMBHINT_DECLARE_CLASS(Name)                  \
+ public:                                              \
+  static const ::vcl::TClassInfo& StaticClass();      \
+  ::vcl::TClass ClassType() const override { return &StaticClass(); }
+
+// ---------------------------------------------------------------------------------------------
+class TObject {
+ public:
+  TObject() = default;
+  virtual ~TObject() = default;
+  TObject(const TObject&) = delete;
+  TObject& operator=(const TObject&) = delete;
+  static const TClassInfo& StaticClass();
+  virtual TClass ClassType() const { return &StaticClass(); }
+  std::string ClassName() const { return ClassType()->name; }
+  bool InheritsFrom(TClass cls) const { return ClassType()->InheritsFrom(cls); }
+  // Runs after the constructor for objects made through a class reference or CreateInstance.
+  virtual void AfterConstruction() {}
+};
+
+// `obj is T` and `obj as T` of the class library.
+template <class T>
+bool Is(const TObject* obj) {
+  return obj && obj->InheritsFrom(&T::StaticClass());
+}
+
+class TPersistent : public TObject {
+  NIMBHINT_DECLARE_CLASS(TPersistent)
+ public:
+  // Copies source into this object; an incompatible or missing source raises EConvertError
+  // ("Cannot assign a nil to a TFont", "Cannot assign a TBrush to a TFont").
+  virtual void Assign(TPersistent* source);
+
+ protected:
+  virtual void AssignTo(TPersistent* dest);
+};
+
+enum TComponentStateFlag : std::uint32_t {
+  csLoading = 1u << 0,
+  csReading = 1u << 1,
+  csWriting = 1u << 2,
+  csDestroying = 1u << 3,
+  csDesigning = 1u << 4,
+};
+using TComponentState = std::uint32_t;
+
+enum class TOperation { opInsert, opRemove };
+
+class TComponent : public TPersistent {
+  NIMBHINT_DECLARE_CLASS(TComponent)
+ public:
+  explicit TComponent(TComponent* owner);
+  ~TComponent() override;  // notifies, clears the owner's field, frees what it owns
+
+  TComponent* Owner() const { return owner_; }
+  int ComponentCount() const { return int(components_.size()); }
+  TComponent* Components(int i) const;  // EListError out of range
+  TComponent* FindComponent(std::string_view name) const;
+  int ComponentIndex() const;
+  void InsertComponent(TComponent* c);
+  void RemoveComponent(TComponent* c);
+  void DestroyComponents();
+
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& name);  // binds the owner's published field of that name
+  std::intptr_t Tag() const { return tag_; }
+  void SetTag(std::intptr_t t) { tag_ = t; }
+  TComponentState ComponentState() const { return state_; }
+  bool HasState(TComponentStateFlag f) const { return (state_ & f) != 0; }
+  void SetDesigning(bool on);  // what a form designer does to the components it edits
+  void SetLoadingState(bool on);  // the form reader
+  // Called by the form reader after all stored values of the tree are set.
+  virtual void Loaded();
+
+  // Free notification: `c` is told through Notification(this, opRemove) when this component
+  // goes away.
+  void FreeNotification(TComponent* c);
+  void RemoveFreeNotification(TComponent* c);
+
+ protected:
+  virtual void Notification(TComponent* component, TOperation op);
+
+ private:
+  TComponent* owner_ = nullptr;
+  std::vector<TComponent*> components_;
+  std::vector<TComponent*> freeNotifies_;
+  std::string name_;
+  std::intptr_t tag_ = 0;
+  TComponentState state_ = 0;
+};
+
+// Creates a component through its class reference semantics: constructor, then AfterConstruction.
+template <class T, class... Args>
+T* Create(Args&&... args) {
+  T* obj = new T(std::forward<Args>(args)...);
+  try {
+    obj->AfterConstruction();
+  } catch (...) {
+    delete obj;
+    throw;
+  }
+  return obj;
+}
+
+// ---------------------------------------------------------------------------------------------
+class TStrings : public TPersistent {
+  NIMBHINT_DECLARE_CLASS(TStrings)
+ public:
+  virtual int Count() const = 0;
+  virtual std::string Get(int i) const = 0;  // EListError out of range
+  virtual void Put(int i, const std::string& s) = 0;
+  virtual void Insert(int i, const std::string& s) = 0;
+  virtual void Delete(int i) = 0;
+  virtual void Clear() = 0;
+  int Add(const std::string& s);
+  void AddStrings(const TStrings& other);
+  int IndexOf(const std::string& s) const;  // case-insensitive, -1 when absent
+  std::string Text() const;                 // lines joined with "\r\n" after each
+  void SetText(const std::string& text);
+  std::vector<std::string> ToVector() const;
+  void Assign(TPersistent* source) override;
+  TNotifyEvent OnChange;
+};
+
+class TStringList : public TStrings {
+  NIMBHINT_DECLARE_CLASS(TStringList)
+ public:
+  TStringList() = default;
+  int Count() const override { return int(items_.size()); }
+  std::string Get(int i) const override;
+  void Put(int i, const std::string& s) override;
+  void Insert(int i, const std::string& s) override;
+  void Delete(int i) override;
+  void Clear() override;
+
+ private:
+  void Changed();
+  std::vector<std::string> items_;
+};
+
+// Case-insensitive ASCII comparison, as identifiers and names compare in the class library.
+bool SameText(std::string_view a, std::string_view b);
+
+}  // namespace vcl
