@@ -1,0 +1,956 @@
+// Device contexts: selection state, clipping and the raster operations that draw on a DC's surface.
+//
+// Coordinates: drawing calls take logical coordinates, which the viewport origin maps to device
+// coordinates; a window DC's device (0, 0) lies at windowOrigin on the top-level window's surface,
+// a memory DC's at (0, 0) of the selected bitmap. Clip regions (SelectClipRgn) are in device
+// coordinates and do not move with the viewport origin.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+#include "gdi_internal.h"
+
+namespace gdi {
+namespace detail {
+namespace {
+
+using I64 = std::int64_t;
+
+constexpr std::uint32_t kPixelMask = 0x00FFFFFF;
+// Ellipses are built as regions of one band per row; larger boxes are refused.
+constexpr I64 kMaxFigureSize = I64(1) << 20;
+
+// The DC handle table: which live registry entries are device contexts.
+std::unordered_set<const DCObj*>& LiveDCs() {
+  static std::unordered_set<const DCObj*> dcs;
+  return dcs;
+}
+
+int ClampInt(I64 v) {
+  return int(std::clamp<I64>(v, INT_MIN, INT_MAX));
+}
+
+bool BoxEmpty(const pixman_box32_t& b) {
+  return b.x1 >= b.x2 || b.y1 >= b.y2;
+}
+
+pixman_box32_t Intersect(const pixman_box32_t& a, const pixman_box32_t& b) {
+  return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+}
+
+void UnionBox(pixman_box32_t& acc, bool& any, const pixman_box32_t& b) {
+  if (BoxEmpty(b)) return;
+  if (!any) {
+    acc = b;
+    any = true;
+    return;
+  }
+  acc = {std::min(acc.x1, b.x1), std::min(acc.y1, b.y1), std::max(acc.x2, b.x2), std::max(acc.y2, b.y2)};
+}
+
+// A logical rectangle moved by the origin, saturated to the 32-bit coordinate range.
+pixman_box32_t ToSurfaceBox(I64 l, I64 t, I64 r, I64 b, POINT origin) {
+  return {ClampInt(l + origin.x), ClampInt(t + origin.y), ClampInt(r + origin.x), ClampInt(b + origin.y)};
+}
+
+class Rgn {
+ public:
+  Rgn() { pixman_region32_init(&r_); }
+  explicit Rgn(const pixman_box32_t& b) {
+    pixman_region32_init(&r_);
+    SetBox(b);
+  }
+  explicit Rgn(const pixman_region32_t& src) {
+    pixman_region32_init(&r_);
+    pixman_region32_copy(&r_, &src);
+  }
+  Rgn(const Rgn&) = delete;
+  Rgn& operator=(const Rgn&) = delete;
+  ~Rgn() { pixman_region32_fini(&r_); }
+  pixman_region32_t* get() { return &r_; }
+  const pixman_region32_t* get() const { return &r_; }
+  void SetBox(const pixman_box32_t& b) {
+    if (BoxEmpty(b))
+      pixman_region32_clear(&r_);
+    else
+      pixman_region32_reset(&r_, &b);
+  }
+
+ private:
+  pixman_region32_t r_;
+};
+
+// Moves a region, first dropping whatever would leave the 32-bit coordinate range.
+void TranslateRegion(pixman_region32_t* r, I64 dx, I64 dy) {
+  if ((dx == 0 && dy == 0) || !pixman_region32_not_empty(r)) return;
+  const pixman_box32_t e = *pixman_region32_extents(r);
+  const pixman_box32_t keep{ClampInt(I64(INT_MIN) - dx), ClampInt(I64(INT_MIN) - dy),
+                            ClampInt(I64(INT_MAX) - dx), ClampInt(I64(INT_MAX) - dy)};
+  if (e.x1 < keep.x1 || e.y1 < keep.y1 || e.x2 > keep.x2 || e.y2 > keep.y2) {
+    if (BoxEmpty(keep)) {
+      pixman_region32_clear(r);
+      return;
+    }
+    pixman_region32_intersect_rect(r, r, keep.x1, keep.y1, unsigned(I64(keep.x2) - keep.x1),
+                                   unsigned(I64(keep.y2) - keep.y1));
+  }
+  // Shifts past the int range (only possible for regions wider than 2^31) go in two steps.
+  if (dx < INT_MIN || dx > INT_MAX || dy < INT_MIN || dy > INT_MAX) {
+    pixman_region32_translate(r, int(dx / 2), int(dy / 2));
+    pixman_region32_translate(r, int(dx - dx / 2), int(dy - dy / 2));
+    return;
+  }
+  pixman_region32_translate(r, int(dx), int(dy));
+}
+
+int Complexity(const pixman_region32_t& r) {
+  const int n = pixman_region32_n_rects(&r);
+  return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+std::shared_ptr<pixman_region32_t> SharedRegionCopy(const pixman_region32_t& src) {
+  auto* r = new pixman_region32_t;
+  pixman_region32_init(r);
+  pixman_region32_copy(r, &src);
+  return {r, [](pixman_region32_t* p) {
+            pixman_region32_fini(p);
+            delete p;
+          }};
+}
+
+// Binary raster operation over pen P and destination D: rop - 1 is the truth table, bit
+// (2 * P + D) giving the result for that combination of bits.
+std::uint32_t ApplyRop2(int rop, std::uint32_t p, std::uint32_t d) {
+  const unsigned t = unsigned(rop - 1);
+  std::uint32_t r = 0;
+  if (t & 1) r |= ~p & ~d;
+  if (t & 2) r |= ~p & d;
+  if (t & 4) r |= p & ~d;
+  if (t & 8) r |= p & d;
+  return r & kPixelMask;
+}
+
+void FillBox(Surface& s, const pixman_box32_t& b, std::uint32_t px) {
+  const int w = b.x2 - b.x1, h = b.y2 - b.y1;
+  if (w <= 0 || h <= 0) return;
+  if (pixman_fill(s.data(), s.stride(), 32, b.x1, b.y1, w, h, px)) return;
+  for (int y = b.y1; y < b.y2; ++y) std::fill_n(s.row(y) + b.x1, w, px);
+}
+
+void RopBox(Surface& s, const pixman_box32_t& b, std::uint32_t px, int rop) {
+  if (rop == R2_COPYPEN) return FillBox(s, b, px);
+  for (int y = b.y1; y < b.y2; ++y) {
+    std::uint32_t* row = s.row(y);
+    for (int x = b.x1; x < b.x2; ++x) row[x] = ApplyRop2(rop, px, row[x]);
+  }
+}
+
+// Paints a region that is already in surface coordinates and inside the clip.
+void PaintClipped(DCObj* dc, Surface& s, const pixman_region32_t& rgn, std::uint32_t px, int rop) {
+  if (!pixman_region32_not_empty(&rgn) || rop == 11 /* R2_NOP */) return;
+  if (rop == R2_COPYPEN) {
+    FillRegionPixels(s, rgn, px);
+  } else {
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(&rgn, &n);
+    for (int i = 0; i < n; ++i) RopBox(s, boxes[i], px, rop);
+  }
+  NoteDrawn(dc, *pixman_region32_extents(&rgn));
+}
+
+// Paints a region given in logical coordinates through the DC's clip.
+void PaintLogicalRegion(DCObj* dc, DrawTarget& t, const pixman_region32_t& logical, std::uint32_t px,
+                        int rop) {
+  if (!t.surface) return;
+  Rgn r(logical);
+  TranslateRegion(r.get(), t.origin.x, t.origin.y);
+  pixman_region32_intersect(r.get(), r.get(), &t.clip);
+  PaintClipped(dc, *t.surface, *r.get(), px, rop);
+}
+
+// A brush argument: a live brush, or a system colour index + 1 as GDI accepts it.
+// Returns false for an unusable handle; `paint` is false for a hollow brush.
+bool ResolveBrushArg(HBRUSH brush, std::uint32_t& px, bool& paint) {
+  if (BrushObj* b = AsBrush(brush)) {
+    paint = b->style != BS_NULL;
+    px = PixelFromColorRef(b->color);
+    return true;
+  }
+  const auto v = reinterpret_cast<std::uintptr_t>(brush);
+  if (v >= 1 && v <= 31) {
+    paint = true;
+    px = PixelFromColorRef(GetSysColor(int(v - 1)));
+    return true;
+  }
+  return false;
+}
+
+BrushObj* SelectedBrush(DCObj* dc) {
+  if (BrushObj* b = AsBrush(dc->st.brush)) return b;
+  return AsBrush(GetStockObject(WHITE_BRUSH));
+}
+
+PenObj* SelectedPen(DCObj* dc) {
+  if (PenObj* p = AsPen(dc->st.pen)) return p;
+  return AsPen(GetStockObject(BLACK_PEN));
+}
+
+struct PenInfo {
+  bool draw = false;
+  int width = 1;
+  std::uint32_t px = 0;
+};
+
+PenInfo ResolvePen(DCObj* dc) {
+  PenInfo info;
+  PenObj* p = SelectedPen(dc);
+  if (!p || p->style == PS_NULL) return info;
+  info.draw = true;
+  info.width = std::max(1, p->width);
+  info.px = PixelFromColorRef(p->color);
+  return info;
+}
+
+// Region of pixels `width` thick along the inside of `r`'s boundary: r less its erosion.
+void InnerBorder(const pixman_region32_t& r, int w, int h, pixman_region32_t* out);
+
+// F(n): the points p of r for which p, p + 1, ..., p + n along one axis all lie in r.
+void ErodeForward(const pixman_region32_t& r, I64 n, bool horizontal, pixman_region32_t* out) {
+  if (n <= 0) {
+    pixman_region32_copy(out, &r);
+    return;
+  }
+  const pixman_box32_t* e = pixman_region32_extents(&r);
+  const I64 extent = horizontal ? I64(e->x2) - e->x1 : I64(e->y2) - e->y1;
+  if (!pixman_region32_not_empty(&r) || n >= extent) {
+    pixman_region32_clear(out);
+    return;
+  }
+  Rgn g, shifted;
+  I64 shift;
+  if (n % 2 == 1) {
+    // F(2m + 1) = F(m) ∩ (F(m) moved back by m + 1).
+    const I64 m = (n - 1) / 2;
+    ErodeForward(r, m, horizontal, g.get());
+    pixman_region32_copy(shifted.get(), g.get());
+    shift = m + 1;
+  } else {
+    // F(n) = F(n - 1) ∩ (r moved back by n).
+    ErodeForward(r, n - 1, horizontal, g.get());
+    pixman_region32_copy(shifted.get(), &r);
+    shift = n;
+  }
+  TranslateRegion(shifted.get(), horizontal ? -shift : 0, horizontal ? 0 : -shift);
+  pixman_region32_intersect(out, g.get(), shifted.get());
+}
+
+void InnerBorder(const pixman_region32_t& r, int w, int h, pixman_region32_t* out) {
+  // Interior: pixels whose neighbours up to w left and right and up to h above and below all lie
+  // in r. ErodeForward gives p..p+2w inside; moving it by +w centres the window on p.
+  Rgn ix, iy;
+  ErodeForward(r, 2 * I64(std::max(0, w)), true, ix.get());
+  TranslateRegion(ix.get(), std::max(0, w), 0);
+  ErodeForward(r, 2 * I64(std::max(0, h)), false, iy.get());
+  TranslateRegion(iy.get(), 0, std::max(0, h));
+  pixman_region32_intersect(ix.get(), ix.get(), iy.get());
+  pixman_region32_subtract(out, &r, ix.get());
+}
+
+// Tests points against a clip region; a single rectangle needs no search.
+class ClipTester {
+ public:
+  explicit ClipTester(const pixman_region32_t& clip)
+      : clip_(clip), simple_(pixman_region32_n_rects(&clip) <= 1), box_(*pixman_region32_extents(&clip)) {}
+  bool Contains(I64 x, I64 y) const {
+    if (x < box_.x1 || x >= box_.x2 || y < box_.y1 || y >= box_.y2) return false;
+    return simple_ || pixman_region32_contains_point(&clip_, int(x), int(y), nullptr);
+  }
+  const pixman_box32_t& Extents() const { return box_; }
+
+ private:
+  const pixman_region32_t& clip_;
+  bool simple_;
+  pixman_box32_t box_;
+};
+
+// Steps i in [0, count) of x0 + sign * i that fall in [lo, hi).
+void StepRange(I64 x0, int sign, I64 lo, I64 hi, I64 count, I64& first, I64& last) {
+  if (sign > 0) {
+    first = lo - x0;
+    last = hi - x0;
+  } else {
+    first = x0 - hi + 1;
+    last = x0 - lo + 1;
+  }
+  first = std::max<I64>(first, 0);
+  last = std::min<I64>(last, count);
+}
+
+// Calls fn(x, y) for each pixel of the line from (x0, y0) towards (x1, y1), end point excluded,
+// whose major coordinate lies in [lo - margin, hi + margin) of the given box. Along the major axis
+// the pixel of step i is i away from the start; the minor coordinate is i * minor / major rounded to
+// nearest, halves towards the start, so 45° lines are exact diagonals.
+template <class Fn>
+void WalkLine(I64 x0, I64 y0, I64 x1, I64 y1, const pixman_box32_t& box, int margin, Fn&& fn) {
+  const I64 dx = x1 - x0, dy = y1 - y0;
+  const I64 adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+  const bool xMajor = adx >= ady;
+  const I64 major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+  if (major == 0) return;
+  I64 first, last;
+  if (xMajor)
+    StepRange(x0, sx, I64(box.x1) - margin, I64(box.x2) + margin, major, first, last);
+  else
+    StepRange(y0, sy, I64(box.y1) - margin, I64(box.y2) + margin, major, first, last);
+  using I128 = __int128;
+  for (I64 i = first; i < last; ++i) {
+    const I64 m = I64((I128(2) * i * minor + major - 1) / (I128(2) * major));
+    if (xMajor)
+      fn(x0 + sx * i, y0 + sy * m);
+    else
+      fn(x0 + sx * m, y0 + sy * i);
+  }
+}
+
+void DrawLine(DCObj* dc, DrawTarget& t, I64 lx0, I64 ly0, I64 lx1, I64 ly1) {
+  const PenInfo pen = ResolvePen(dc);
+  if (!pen.draw || !t.surface || !pixman_region32_not_empty(&t.clip)) return;
+  const I64 x0 = lx0 + t.origin.x, y0 = ly0 + t.origin.y, x1 = lx1 + t.origin.x, y1 = ly1 + t.origin.y;
+  const int rop = dc->st.rop2;
+  Surface& s = *t.surface;
+  if (pen.width == 1) {
+    const ClipTester clip(t.clip);
+    pixman_box32_t drawn{};
+    bool any = false;
+    WalkLine(x0, y0, x1, y1, clip.Extents(), 0, [&](I64 x, I64 y) {
+      if (!clip.Contains(x, y)) return;
+      std::uint32_t& d = s.row(int(y))[x];
+      d = rop == R2_COPYPEN ? pen.px : ApplyRop2(rop, pen.px, d);
+      UnionBox(drawn, any, {int(x), int(y), int(x) + 1, int(y) + 1});
+    });
+    if (any) NoteDrawn(dc, drawn);
+    return;
+  }
+  // Wide pens: a square of the pen's width at every pixel of the line, painted once as a region.
+  const int before = (pen.width - 1) / 2, after = pen.width - before;
+  std::vector<pixman_box32_t> squares;
+  const pixman_box32_t& ext = *pixman_region32_extents(&t.clip);
+  WalkLine(x0, y0, x1, y1, ext, pen.width, [&](I64 x, I64 y) {
+    const pixman_box32_t sq{ClampInt(x - before), ClampInt(y - before), ClampInt(x + after),
+                            ClampInt(y + after)};
+    if (!BoxEmpty(Intersect(sq, ext))) squares.push_back(sq);
+  });
+  if (squares.empty()) return;
+  Rgn r;
+  pixman_region32_fini(r.get());
+  pixman_region32_init_rects(r.get(), squares.data(), int(squares.size()));
+  pixman_region32_intersect(r.get(), r.get(), &t.clip);
+  PaintClipped(dc, s, *r.get(), pen.px, rop);
+}
+
+// Outline with the pen, inside with the brush. `shape` is the figure's full extent in logical
+// coordinates when a pen draws the outline; without a pen the figure is `shapeNoPen`.
+void PaintFigure(DCObj* dc, const pixman_region32_t& shape, const pixman_region32_t& shapeNoPen) {
+  DrawTarget t;
+  if (!GetDrawTarget(dc, t) || !t.surface) return;
+  const PenInfo pen = ResolvePen(dc);
+  BrushObj* brush = SelectedBrush(dc);
+  const bool fill = brush && brush->style != BS_NULL;
+  const int rop = dc->st.rop2;
+  if (!pen.draw) {
+    if (fill) PaintLogicalRegion(dc, t, shapeNoPen, PixelFromColorRef(brush->color), rop);
+    return;
+  }
+  Rgn outline, inside;
+  InnerBorder(shape, pen.width, pen.width, outline.get());
+  pixman_region32_subtract(inside.get(), &shape, outline.get());
+  if (fill) PaintLogicalRegion(dc, t, *inside.get(), PixelFromColorRef(brush->color), rop);
+  PaintLogicalRegion(dc, t, *outline.get(), pen.px, rop);
+}
+
+void NormalizeRect(I64& l, I64& t, I64& r, I64& b) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+}
+
+// Makes a memory-DC bitmap selection: the previous bitmap is released, the new one recorded.
+void AttachBitmap(DCObj* dc, BitmapObj* bmp) {
+  if (BitmapObj* old = AsBitmap(dc->bitmap); old && !old->hdr.stock && old->selectedInto == dc)
+    old->selectedInto = nullptr;
+  dc->bitmap = bmp;
+  if (!bmp->hdr.stock) bmp->selectedInto = dc;
+}
+
+void TearDown(DCObj* dc) {
+  if (dc->kind == DCObj::Kind::Memory) {
+    if (BitmapObj* b = AsBitmap(dc->bitmap); b && !b->hdr.stock && b->selectedInto == dc)
+      b->selectedInto = nullptr;
+  }
+  delete dc;
+}
+
+HGDIOBJ ComplexityHandle(int c) {
+  return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(c));
+}
+
+}  // namespace
+
+DCObj::DCObj() {
+  pixman_region32_init(&systemClip);
+  st.pen = static_cast<HPEN>(GetStockObject(BLACK_PEN));
+  st.brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  st.font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+  RegisterObject(this);
+  LiveDCs().insert(this);
+}
+
+DCObj::~DCObj() {
+  LiveDCs().erase(this);
+  UnregisterObject(this);
+  pixman_region32_fini(&systemClip);
+}
+
+DCObj* AsDC(HDC hdc) {
+  if (!hdc) return nullptr;
+  auto* dc = static_cast<DCObj*>(hdc);
+  if (!LiveDCs().count(dc) || !IsLiveObject(dc)) return nullptr;
+  return dc;
+}
+
+DrawTarget::DrawTarget() {
+  pixman_region32_init(&clip);
+}
+DrawTarget::~DrawTarget() {
+  pixman_region32_fini(&clip);
+}
+
+bool GetDrawTarget(DCObj* dc, DrawTarget& out) {
+  if (!dc || !LiveDCs().count(dc)) return false;
+  POINT device{};
+  out.surface = nullptr;
+  if (dc->kind == DCObj::Kind::Window) {
+    out.surface = dc->windowSurface;
+    device = dc->windowOrigin;
+  } else if (BitmapObj* b = AsBitmap(dc->bitmap)) {
+    out.surface = &b->surface;
+  }
+  out.origin = {ClampInt(I64(device.x) + dc->st.viewportOrg.x),
+                ClampInt(I64(device.y) + dc->st.viewportOrg.y)};
+  if (!out.surface || out.surface->empty()) {
+    pixman_region32_clear(&out.clip);
+    return true;
+  }
+  const pixman_box32_t bounds{0, 0, out.surface->width(), out.surface->height()};
+  pixman_region32_reset(&out.clip, &bounds);
+  if (dc->kind == DCObj::Kind::Window) pixman_region32_intersect(&out.clip, &out.clip, &dc->systemClip);
+  if (dc->st.clip) {
+    Rgn own(*dc->st.clip);
+    TranslateRegion(own.get(), device.x, device.y);
+    pixman_region32_intersect(&out.clip, &out.clip, own.get());
+  }
+  return true;
+}
+
+void NoteDrawn(DCObj* dc, const pixman_box32_t& box) {
+  if (!dc || BoxEmpty(box)) return;
+  const RECT r{box.x1, box.y1, box.x2, box.y2};
+  if (!dc->drawnAny) {
+    dc->drawnBounds = r;
+    dc->drawnAny = true;
+    return;
+  }
+  RECT& d = dc->drawnBounds;
+  d = {std::min(d.left, r.left), std::min(d.top, r.top), std::max(d.right, r.right),
+       std::max(d.bottom, r.bottom)};
+}
+
+void FillRegionPixels(Surface& s, const pixman_region32_t& rgn, std::uint32_t pixel) {
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(&rgn, &n);
+  const pixman_box32_t bounds{0, 0, s.width(), s.height()};
+  for (int i = 0; i < n; ++i) FillBox(s, Intersect(boxes[i], bounds), pixel);
+}
+
+void DestroyWindowDC(HDC hdc) {
+  DCObj* dc = AsDC(hdc);
+  if (dc && dc->kind == DCObj::Kind::Window) TearDown(dc);
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+HDC CreateCompatibleDC(HDC hdc) {
+  if (hdc && !AsDC(hdc)) return nullptr;
+  auto* dc = new DCObj;
+  dc->kind = DCObj::Kind::Memory;
+  dc->bitmap = detail::StockBitmap();
+  return dc;
+}
+
+bool DeleteDC(HDC hdc) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc || dc->kind != DCObj::Kind::Memory) return false;
+  TearDown(dc);
+  return true;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
+  DCObj* dc = AsDC(hdc);
+  ObjHeader* h = Header(obj);
+  if (!dc || !h) return nullptr;
+  switch (h->kind) {
+    case ObjKind::Pen: {
+      HGDIOBJ prev = dc->st.pen;
+      dc->st.pen = static_cast<HPEN>(obj);
+      return prev;
+    }
+    case ObjKind::Brush: {
+      HGDIOBJ prev = dc->st.brush;
+      dc->st.brush = static_cast<HBRUSH>(obj);
+      return prev;
+    }
+    case ObjKind::Font: {
+      HGDIOBJ prev = dc->st.font;
+      dc->st.font = static_cast<HFONT>(obj);
+      return prev;
+    }
+    case ObjKind::Bitmap: {
+      BitmapObj* bmp = AsBitmap(obj);
+      if (dc->kind != DCObj::Kind::Memory || !bmp) return nullptr;
+      if (!bmp->hdr.stock && bmp->selectedInto && bmp->selectedInto != hdc) return nullptr;
+      HGDIOBJ prev = dc->bitmap;
+      AttachBitmap(dc, bmp);
+      return prev;
+    }
+    case ObjKind::Region:
+      return ComplexityHandle(SelectClipRgn(hdc, static_cast<HRGN>(obj)));
+  }
+  return nullptr;
+}
+
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc) return nullptr;
+  switch (type) {
+    case OBJ_PEN:
+      return dc->st.pen;
+    case OBJ_BRUSH:
+      return dc->st.brush;
+    case OBJ_FONT:
+      return dc->st.font;
+    case OBJ_BITMAP:
+      return dc->kind == DCObj::Kind::Memory ? dc->bitmap : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+int SelectClipRgn(HDC hdc, HRGN rgn) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc) return ERROR;
+  if (rgn) {
+    RegionObj* r = AsRegion(rgn);
+    if (!r) return ERROR;
+    dc->st.clip = SharedRegionCopy(r->r);
+  } else {
+    dc->st.clip.reset();
+  }
+  DrawTarget t;
+  GetDrawTarget(dc, t);
+  return Complexity(t.clip);
+}
+
+int GetClipBox(HDC hdc, RECT* rc) {
+  DCObj* dc = AsDC(hdc);
+  DrawTarget t;
+  if (!dc || !rc || !GetDrawTarget(dc, t)) return ERROR;
+  if (!pixman_region32_not_empty(&t.clip)) {
+    *rc = {};
+    return NULLREGION;
+  }
+  const pixman_box32_t* e = pixman_region32_extents(&t.clip);
+  *rc = {ClampInt(I64(e->x1) - t.origin.x), ClampInt(I64(e->y1) - t.origin.y),
+         ClampInt(I64(e->x2) - t.origin.x), ClampInt(I64(e->y2) - t.origin.y)};
+  return Complexity(t.clip);
+}
+
+int SetBkMode(HDC hdc, int mode) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  return std::exchange(dc->st.bkMode, mode);
+}
+
+int GetBkMode(HDC hdc) {
+  DCObj* dc = AsDC(hdc);
+  return dc ? dc->st.bkMode : 0;
+}
+
+COLORREF SetBkColor(HDC hdc, COLORREF c) {
+  DCObj* dc = AsDC(hdc);
+  return dc ? std::exchange(dc->st.bkColor, c) : CLR_INVALID;
+}
+
+COLORREF GetBkColor(HDC hdc) {
+  DCObj* dc = AsDC(hdc);
+  return dc ? dc->st.bkColor : CLR_INVALID;
+}
+
+COLORREF SetTextColor(HDC hdc, COLORREF c) {
+  DCObj* dc = AsDC(hdc);
+  return dc ? std::exchange(dc->st.textColor, c) : CLR_INVALID;
+}
+
+COLORREF GetTextColor(HDC hdc) {
+  DCObj* dc = AsDC(hdc);
+  return dc ? dc->st.textColor : CLR_INVALID;
+}
+
+int SetROP2(HDC hdc, int rop) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc || rop < 1 || rop > 16) return 0;
+  return std::exchange(dc->st.rop2, rop);
+}
+
+int GetROP2(HDC hdc) {
+  DCObj* dc = AsDC(hdc);
+  return dc ? dc->st.rop2 : 0;
+}
+
+bool MoveToEx(HDC hdc, int x, int y, POINT* previous) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc) return false;
+  if (previous) *previous = dc->st.pos;
+  dc->st.pos = {x, y};
+  return true;
+}
+
+bool GetCurrentPositionEx(HDC hdc, POINT* pt) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc || !pt) return false;
+  *pt = dc->st.pos;
+  return true;
+}
+
+bool SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc) return false;
+  if (previous) *previous = dc->st.viewportOrg;
+  dc->st.viewportOrg = {x, y};
+  return true;
+}
+
+int SaveDC(HDC hdc) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc) return 0;
+  dc->saved.push_back(dc->st);
+  return int(dc->saved.size());
+}
+
+bool RestoreDC(HDC hdc, int saved) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc) return false;
+  const I64 depth = I64(dc->saved.size());
+  const I64 level = saved < 0 ? depth + saved + 1 : saved;
+  if (saved == 0 || level < 1 || level > depth) return false;
+  dc->st = dc->saved[std::size_t(level - 1)];
+  dc->saved.resize(std::size_t(level - 1));
+  return true;
+}
+
+int FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
+  DCObj* dc = AsDC(hdc);
+  std::uint32_t px = 0;
+  bool paint = false;
+  if (!dc || !rc || !ResolveBrushArg(brush, px, paint)) return 0;
+  if (!paint || rc->left >= rc->right || rc->top >= rc->bottom) return 1;
+  DrawTarget t;
+  GetDrawTarget(dc, t);
+  if (!t.surface) return 1;
+  const pixman_box32_t box = ToSurfaceBox(rc->left, rc->top, rc->right, rc->bottom, t.origin);
+  int n = 0;
+  const pixman_box32_t* clip = pixman_region32_rectangles(&t.clip, &n);
+  pixman_box32_t drawn{};
+  bool any = false;
+  for (int i = 0; i < n; ++i) {
+    if (clip[i].y1 >= box.y2) break;
+    const pixman_box32_t part = Intersect(clip[i], box);
+    if (BoxEmpty(part)) continue;
+    FillBox(*t.surface, part, px);
+    UnionBox(drawn, any, part);
+  }
+  if (any) NoteDrawn(dc, drawn);
+  return 1;
+}
+
+int FrameRect(HDC hdc, const RECT* rc, HBRUSH brush) {
+  DCObj* dc = AsDC(hdc);
+  std::uint32_t px = 0;
+  bool paint = false;
+  if (!dc || !rc || !ResolveBrushArg(brush, px, paint)) return 0;
+  if (!paint || rc->left >= rc->right || rc->top >= rc->bottom) return 1;
+  DrawTarget t;
+  GetDrawTarget(dc, t);
+  const pixman_box32_t outer{rc->left, rc->top, rc->right, rc->bottom};
+  Rgn shape(outer), frame;
+  InnerBorder(*shape.get(), 1, 1, frame.get());
+  PaintLogicalRegion(dc, t, *frame.get(), px, R2_COPYPEN);
+  return 1;
+}
+
+bool FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
+  DCObj* dc = AsDC(hdc);
+  RegionObj* r = AsRegion(rgn);
+  std::uint32_t px = 0;
+  bool paint = false;
+  if (!dc || !r || !ResolveBrushArg(brush, px, paint)) return false;
+  if (!paint) return true;
+  DrawTarget t;
+  GetDrawTarget(dc, t);
+  PaintLogicalRegion(dc, t, r->r, px, R2_COPYPEN);
+  return true;
+}
+
+bool PaintRgn(HDC hdc, HRGN rgn) {
+  DCObj* dc = AsDC(hdc);
+  RegionObj* r = AsRegion(rgn);
+  if (!dc || !r) return false;
+  BrushObj* b = SelectedBrush(dc);
+  if (!b || b->style == BS_NULL) return true;
+  DrawTarget t;
+  GetDrawTarget(dc, t);
+  PaintLogicalRegion(dc, t, r->r, PixelFromColorRef(b->color), dc->st.rop2);
+  return true;
+}
+
+bool FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int w, int h) {
+  DCObj* dc = AsDC(hdc);
+  RegionObj* r = AsRegion(rgn);
+  std::uint32_t px = 0;
+  bool paint = false;
+  if (!dc || !r || !ResolveBrushArg(brush, px, paint)) return false;
+  if (!paint || (w <= 0 && h <= 0)) return true;
+  Rgn frame;
+  InnerBorder(r->r, w, h, frame.get());
+  DrawTarget t;
+  GetDrawTarget(dc, t);
+  PaintLogicalRegion(dc, t, *frame.get(), px, R2_COPYPEN);
+  return true;
+}
+
+bool LineTo(HDC hdc, int x, int y) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc) return false;
+  DrawTarget t;
+  GetDrawTarget(dc, t);
+  DrawLine(dc, t, dc->st.pos.x, dc->st.pos.y, x, y);
+  dc->st.pos = {x, y};
+  return true;
+}
+
+bool Polyline(HDC hdc, const POINT* pts, int count) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc || !pts || count < 2) return false;
+  DrawTarget t;
+  GetDrawTarget(dc, t);
+  for (int i = 1; i < count; ++i) DrawLine(dc, t, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y);
+  return true;
+}
+
+bool Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc) return false;
+  I64 l = left, t = top, r = right, b = bottom;
+  NormalizeRect(l, t, r, b);
+  // GDI draws a figure without an outline one pixel smaller at the right and bottom.
+  Rgn shape(pixman_box32_t{int(l), int(t), int(r), int(b)});
+  Rgn noPen(pixman_box32_t{int(l), int(t), ClampInt(r - 1), ClampInt(b - 1)});
+  PaintFigure(dc, *shape.get(), *noPen.get());
+  return true;
+}
+
+bool Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc) return false;
+  I64 l = left, t = top, r = right, b = bottom;
+  NormalizeRect(l, t, r, b);
+  if (r - l > kMaxFigureSize || b - t > kMaxFigureSize) return false;
+  // An elliptic region leaves out the box's last column and row; the outlined figure covers them.
+  HRGN full = CreateEllipticRgn(int(l), int(t), ClampInt(r + 1), ClampInt(b + 1));
+  HRGN inner = CreateEllipticRgn(int(l), int(t), int(r), int(b));
+  RegionObj* fr = AsRegion(full);
+  RegionObj* ir = AsRegion(inner);
+  if (fr && ir) PaintFigure(dc, fr->r, ir->r);
+  DeleteObject(full);
+  DeleteObject(inner);
+  return fr && ir;
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF c) {
+  DCObj* dc = AsDC(hdc);
+  DrawTarget t;
+  if (!dc || !GetDrawTarget(dc, t) || !t.surface) return CLR_INVALID;
+  const I64 sx = I64(x) + t.origin.x, sy = I64(y) + t.origin.y;
+  if (!ClipTester(t.clip).Contains(sx, sy)) return CLR_INVALID;
+  t.surface->set(int(sx), int(sy), PixelFromColorRef(c));
+  NoteDrawn(dc, {int(sx), int(sy), int(sx) + 1, int(sy) + 1});
+  return c & kPixelMask;
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+  DCObj* dc = AsDC(hdc);
+  DrawTarget t;
+  if (!dc || !GetDrawTarget(dc, t) || !t.surface) return CLR_INVALID;
+  const I64 sx = I64(x) + t.origin.x, sy = I64(y) + t.origin.y;
+  if (!ClipTester(t.clip).Contains(sx, sy)) return CLR_INVALID;
+  return ColorRefFromPixel(t.surface->at(int(sx), int(sy)));
+}
+
+namespace {
+
+// Source pixels for a copy: the source surface itself, or a snapshot of its box when source and
+// destination share a surface.
+class SourcePixels {
+ public:
+  SourcePixels(const Surface& src, const pixman_box32_t& need, bool snapshot) : src_(src), need_(need) {
+    if (!snapshot || BoxEmpty(need)) return;
+    w_ = need.x2 - need.x1;
+    copy_.resize(std::size_t(w_) * std::size_t(need.y2 - need.y1));
+    for (int y = need.y1; y < need.y2; ++y)
+      std::memcpy(&copy_[std::size_t(y - need.y1) * w_], src.row(y) + need.x1, std::size_t(w_) * 4);
+  }
+  const std::uint32_t* Row(int y, int x) const {
+    if (copy_.empty()) return src_.row(y) + x;
+    return &copy_[std::size_t(y - need_.y1) * w_ + std::size_t(x - need_.x1)];
+  }
+
+ private:
+  const Surface& src_;
+  pixman_box32_t need_;
+  int w_ = 0;
+  std::vector<std::uint32_t> copy_;
+};
+
+}  // namespace
+
+bool BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
+  DCObj* d = AsDC(dst);
+  DCObj* s = AsDC(src);
+  if (!d || !s || rop != SRCCOPY || cx < 0 || cy < 0) return false;
+  DrawTarget td, ts;
+  GetDrawTarget(d, td);
+  GetDrawTarget(s, ts);
+  if (!td.surface || !ts.surface || cx == 0 || cy == 0) return true;
+  const pixman_box32_t dbox = ToSurfaceBox(x, y, I64(x) + cx, I64(y) + cy, td.origin);
+  // Source position of destination (0, 0).
+  const I64 offX = I64(x1) + ts.origin.x - (I64(x) + td.origin.x);
+  const I64 offY = I64(y1) + ts.origin.y - (I64(y) + td.origin.y);
+  const pixman_box32_t srcInDst{ClampInt(-offX), ClampInt(-offY), ClampInt(ts.surface->width() - offX),
+                                ClampInt(ts.surface->height() - offY)};
+  Rgn area(Intersect(dbox, srcInDst));
+  pixman_region32_intersect(area.get(), area.get(), &td.clip);
+  if (!pixman_region32_not_empty(area.get())) return true;
+  const pixman_box32_t* e = pixman_region32_extents(area.get());
+  const pixman_box32_t need{int(e->x1 + offX), int(e->y1 + offY), int(e->x2 + offX), int(e->y2 + offY)};
+  const SourcePixels pixels(*ts.surface, need, ts.surface == td.surface);
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(area.get(), &n);
+  for (int i = 0; i < n; ++i) {
+    const pixman_box32_t& b = boxes[i];
+    for (int row = b.y1; row < b.y2; ++row)
+      std::memmove(td.surface->row(row) + b.x1, pixels.Row(int(row + offY), int(b.x1 + offX)),
+                   std::size_t(b.x2 - b.x1) * 4);
+  }
+  NoteDrawn(d, *e);
+  return true;
+}
+
+bool StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, int cx1, int cy1, DWORD rop) {
+  DCObj* d = AsDC(dst);
+  DCObj* s = AsDC(src);
+  if (!d || !s || rop != SRCCOPY) return false;
+  if (cx == cx1 && cy == cy1 && cx >= 0 && cy >= 0) return BitBlt(dst, x, y, cx, cy, src, x1, y1, rop);
+  if (cx == 0 || cy == 0 || cx1 == 0 || cy1 == 0) return true;
+  // Negative extents run leftwards or upwards; opposite signs mirror the image.
+  I64 dx0 = x, dy0 = y, dw = cx, dh = cy, sx0 = x1, sy0 = y1, sw = cx1, sh = cy1;
+  const bool mirrorX = (dw < 0) != (sw < 0), mirrorY = (dh < 0) != (sh < 0);
+  if (dw < 0) dx0 += dw, dw = -dw;
+  if (dh < 0) dy0 += dh, dh = -dh;
+  if (sw < 0) sx0 += sw, sw = -sw;
+  if (sh < 0) sy0 += sh, sh = -sh;
+  DrawTarget td, ts;
+  GetDrawTarget(d, td);
+  GetDrawTarget(s, ts);
+  if (!td.surface || !ts.surface) return true;
+  const pixman_box32_t dbox = ToSurfaceBox(dx0, dy0, dx0 + dw, dy0 + dh, td.origin);
+  Rgn area(dbox);
+  pixman_region32_intersect(area.get(), area.get(), &td.clip);
+  if (!pixman_region32_not_empty(area.get())) return true;
+  const pixman_box32_t e = *pixman_region32_extents(area.get());
+  const I64 dLeft = dx0 + td.origin.x, dTop = dy0 + td.origin.y;
+  const I64 sLeft = sx0 + ts.origin.x, sTop = sy0 + ts.origin.y;
+  // Nearest neighbour: destination pixel i samples source pixel floor((i + 1/2) * src / dst).
+  auto mapAxis = [](int from, int to, I64 dStart, I64 dLen, I64 sStart, I64 sLen, bool mirror, int limit) {
+    std::vector<int> map(std::size_t(to - from));
+    for (int p = from; p < to; ++p) {
+      const I64 i = p - dStart;
+      I64 k = I64((__int128(2) * i + 1) * sLen / (__int128(2) * dLen));
+      if (mirror) k = sLen - 1 - k;
+      const I64 sp = sStart + k;
+      map[std::size_t(p - from)] = sp >= 0 && sp < limit ? int(sp) : -1;
+    }
+    return map;
+  };
+  const std::vector<int> cols = mapAxis(e.x1, e.x2, dLeft, dw, sLeft, sw, mirrorX, ts.surface->width());
+  const std::vector<int> rows = mapAxis(e.y1, e.y2, dTop, dh, sTop, sh, mirrorY, ts.surface->height());
+  pixman_box32_t need{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  for (int c : cols)
+    if (c >= 0) need.x1 = std::min(need.x1, c), need.x2 = std::max(need.x2, c + 1);
+  for (int r : rows)
+    if (r >= 0) need.y1 = std::min(need.y1, r), need.y2 = std::max(need.y2, r + 1);
+  if (BoxEmpty(need)) return true;
+  const SourcePixels pixels(*ts.surface, need, ts.surface == td.surface);
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(area.get(), &n);
+  pixman_box32_t drawn{};
+  bool any = false;
+  for (int i = 0; i < n; ++i) {
+    const pixman_box32_t& b = boxes[i];
+    for (int row = b.y1; row < b.y2; ++row) {
+      const int sr = rows[std::size_t(row - e.y1)];
+      if (sr < 0) continue;
+      std::uint32_t* out = td.surface->row(row);
+      const std::uint32_t* in = pixels.Row(sr, need.x1);
+      for (int col = b.x1; col < b.x2; ++col) {
+        const int sc = cols[std::size_t(col - e.x1)];
+        if (sc >= 0) out[col] = in[sc - need.x1];
+      }
+      UnionBox(drawn, any, {b.x1, row, b.x2, row + 1});
+    }
+  }
+  if (any) NoteDrawn(d, drawn);
+  return true;
+}
+
+Surface* DCSurface(HDC hdc, POINT* origin) {
+  DCObj* dc = AsDC(hdc);
+  DrawTarget t;
+  if (!dc || !GetDrawTarget(dc, t)) return nullptr;
+  if (origin) *origin = t.origin;
+  return t.surface;
+}
+
+int MulDiv(int a, int b, int c) {
+  if (c == 0) return -1;
+  I64 p = I64(a) * b;
+  I64 d = c;
+  if (d < 0) p = -p, d = -d;
+  const I64 q = p >= 0 ? (p + d / 2) / d : -((-p + d / 2) / d);
+  if (q < INT_MIN || q > INT_MAX) return -1;
+  return int(q);
+}
+
+}  // namespace gdi
