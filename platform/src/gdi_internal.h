@@ -15,6 +15,10 @@ enum class ObjKind { Region, Font, Pen, Brush, Bitmap };
 void RegisterObject(const void* obj);
 void UnregisterObject(const void* obj);
 bool IsLiveObject(const void* obj);
+// Stock objects are live for the whole run and are not counted by LiveObjectCount.
+void RegisterStockObject(const void* obj);
+// The 1x1 stock bitmap that a new memory DC holds until a bitmap is selected into it.
+HBITMAP StockBitmap();
 
 struct ObjHeader {
   ObjKind kind;
@@ -27,6 +31,12 @@ struct RegionObj : HRGN__ {
   RegionObj();
   ~RegionObj();
 };
+
+// True when the region keeps the banded form described in region.cpp; else false with the reason.
+bool RegionWellFormed(const pixman_region32_t& r, std::string* why = nullptr);
+// In builds without NDEBUG: aborts with a report when the region is not well formed. Called after
+// every region operation; other modules that edit RegionObj::r may call it too.
+void CheckRegion(const pixman_region32_t& r);
 
 struct FontFace;  // resolved face, cached in the text module
 struct FontObj : HFONT__ {

@@ -1,0 +1,503 @@
+// Regions on pixman_region32.
+//
+// Representation. A RegionObj holds one pixman_region32_t, and nothing else describes its area;
+// the window system, the DCs and the path code read and write it with pixman directly. Every
+// region that an operation of this file leaves behind satisfies these invariants, which the
+// debug build (NDEBUG unset) checks after each operation (CheckRegion):
+//   1. Every rectangle is non-empty: x1 < x2 and y1 < y2. Right and bottom are exclusive.
+//   2. Rectangles are grouped in bands: rectangles of one band share y1 and y2; bands follow each
+//      other top to bottom without overlapping (a band's y1 >= the previous band's y2).
+//   3. Inside a band rectangles run left to right and neither overlap nor touch
+//      (x1 > previous x2): touching pieces are one rectangle.
+//   4. Coalesced: two bands that touch vertically (y1 == previous y2) never have the same list of
+//      x spans; they would be one band.
+//   5. The extents are the exact bounding box of the rectangles; an empty region has no
+//      rectangles and extents (0, 0, 0, 0); a region of one rectangle keeps no data block.
+// These make the representation canonical: two regions cover the same pixels exactly when their
+// rectangle lists are equal, which EqualRgn, GetRegionData and the tests rely on.
+//
+// Ellipses and rounded corners. GDI leaves out the right column and the bottom row of the box of
+// a curved region, so the ellipse of CreateEllipticRgn(l, t, r, b) is inscribed in the pixel box
+// of A = r - l - 1 columns and B = b - t - 1 rows that starts at (l, t). A pixel belongs to the
+// ellipse when its centre lies inside or on it. In doubled coordinates relative to the box's
+// centre the centre of pixel (x, y) is (u, d) = (2x + 1 - A, 2y + 1 - B), and the test is exact in
+// integers:   u^2 * B^2 + d^2 * A^2 <= A^2 * B^2.
+// Scanline algorithm: for each row of the upper half, d is fixed, and the row's pixels are those
+// with |u| <= m, where m is the largest integer of the parity of A + 1 (u's parity) such that
+// m^2 * B^2 <= A^2 * (B^2 - d^2). A floating-point estimate of m = A * sqrt(1 - d^2 / B^2) is
+// corrected by the exact 128-bit test, so the result never depends on rounding. The row is then
+// the single span [l + (A - 1 - m) / 2, l + A - (A - 1 - m) / 2), symmetric about the box's
+// vertical axis by construction; the lower half is the mirror image of the upper half, which
+// makes the region symmetric about the horizontal axis too. Rows with equal spans are merged into
+// one box as they are produced, so the boxes come out band-sorted and coalesced and go to
+// pixman_region32_init_rects in one call (no unions).
+// A rounded rectangle uses a corner ellipse of the given size (absolute value, clamped to the box,
+// less one column and row as above) and is the union of that ellipse slid over the reduced box:
+// the upper half of the ellipse gives the top rows, stretched sideways to the box's width, the
+// ellipse's widest row fills the straight middle, and the lower half is again the mirror of the
+// upper. A corner ellipse as large as the box gives exactly the ellipse; one of size 0 or 1 gives
+// the reduced rectangle.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "gdi_internal.h"
+
+namespace gdi::detail {
+
+namespace {
+
+std::string BoxText(const pixman_box32_t& b) {
+  return "{" + std::to_string(b.x1) + ", " + std::to_string(b.y1) + ", " + std::to_string(b.x2) + ", " +
+         std::to_string(b.y2) + "}";
+}
+
+bool Fail(std::string* why, const std::string& text) {
+  if (why) *why = text;
+  return false;
+}
+
+}  // namespace
+
+bool RegionWellFormed(const pixman_region32_t& r, std::string* why) {
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(&r, &n);
+  const pixman_box32_t& e = r.extents;
+  if (n < 0) return Fail(why, "negative rectangle count");
+  if (n == 0) {
+    if (e.x1 != 0 || e.y1 != 0 || e.x2 != 0 || e.y2 != 0)
+      return Fail(why, "empty region with extents " + BoxText(e));
+    return true;
+  }
+  if (r.data && r.data->numRects == 1) return Fail(why, "single rectangle kept in a data block");
+  if (r.data && r.data->numRects > r.data->size) return Fail(why, "more rectangles than room");
+  std::int32_t minX = std::numeric_limits<std::int32_t>::max(),
+               maxX = std::numeric_limits<std::int32_t>::min();
+  int bandStart = 0, prevBandStart = -1;
+  // Bands [a0, a1) and [b0, b1) have the same x spans.
+  auto sameSpans = [&](int a0, int a1, int b0, int b1) {
+    if (a1 - a0 != b1 - b0) return false;
+    for (int k = 0; k < a1 - a0; ++k)
+      if (boxes[a0 + k].x1 != boxes[b0 + k].x1 || boxes[a0 + k].x2 != boxes[b0 + k].x2) return false;
+    return true;
+  };
+  for (int i = 0; i < n; ++i) {
+    const pixman_box32_t& b = boxes[i];
+    if (b.x1 >= b.x2 || b.y1 >= b.y2)
+      return Fail(why, "empty rectangle " + BoxText(b) + " at " + std::to_string(i));
+    minX = std::min(minX, b.x1);
+    maxX = std::max(maxX, b.x2);
+    if (i == 0) continue;
+    const pixman_box32_t& p = boxes[i - 1];
+    if (b.y1 == p.y1) {
+      if (b.y2 != p.y2)
+        return Fail(why, "rectangles " + BoxText(p) + " and " + BoxText(b) + " share a top but not a bottom");
+      if (b.x1 <= p.x2)
+        return Fail(why, "rectangles " + BoxText(p) + " and " + BoxText(b) + " overlap or touch in a band");
+      continue;
+    }
+    if (b.y1 < p.y2)
+      return Fail(why, "band of " + BoxText(b) + " overlaps or precedes the band of " + BoxText(p));
+    // A band ended at i - 1: compare it with the band before it.
+    if (prevBandStart >= 0 && boxes[prevBandStart].y2 == boxes[bandStart].y1 &&
+        sameSpans(prevBandStart, bandStart, bandStart, i))
+      return Fail(why, "bands at y " + std::to_string(boxes[prevBandStart].y1) + " and " +
+                           std::to_string(boxes[bandStart].y1) + " are not coalesced");
+    prevBandStart = bandStart;
+    bandStart = i;
+  }
+  {
+    if (prevBandStart >= 0 && boxes[prevBandStart].y2 == boxes[bandStart].y1 &&
+        sameSpans(prevBandStart, bandStart, bandStart, n))
+      return Fail(why, "last bands at y " + std::to_string(boxes[prevBandStart].y1) + " and " +
+                           std::to_string(boxes[bandStart].y1) + " are not coalesced");
+  }
+  const pixman_box32_t want{minX, boxes[0].y1, maxX, boxes[n - 1].y2};
+  if (e.x1 != want.x1 || e.y1 != want.y1 || e.x2 != want.x2 || e.y2 != want.y2)
+    return Fail(why, "extents " + BoxText(e) + " differ from the bounding box " + BoxText(want));
+  return true;
+}
+
+void CheckRegion([[maybe_unused]] const pixman_region32_t& r) {
+#ifndef NDEBUG
+  std::string why;
+  if (RegionWellFormed(r, &why)) return;
+  std::fprintf(stderr, "region invariant broken: %s\nrectangles:\n", why.c_str());
+  int n = 0;
+  const pixman_box32_t* b = pixman_region32_rectangles(&r, &n);
+  for (int i = 0; i < n && i < 200; ++i) std::fprintf(stderr, "  %s,\n", BoxText(b[i]).c_str());
+  std::abort();
+#endif
+}
+
+}  // namespace gdi::detail
+
+namespace gdi {
+
+using detail::AsRegion;
+using detail::RegionObj;
+
+namespace {
+
+using Box = pixman_box32_t;
+using u128 = unsigned __int128;
+
+constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+// Curved regions are built row by row; taller ones fail rather than take seconds.
+constexpr std::int64_t kMaxCurveRows = std::int64_t(1) << 24;
+
+int Complexity(const pixman_region32_t& r) {
+  const int n = pixman_region32_n_rects(&r);
+  return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+// Gives every empty region the canonical empty form.
+void Normalize(pixman_region32_t& r) {
+  if (pixman_region32_not_empty(&r)) return;
+  pixman_region32_fini(&r);
+  pixman_region32_init(&r);
+}
+
+int Finish(RegionObj* o) {
+  Normalize(o->r);
+  detail::CheckRegion(o->r);
+  return Complexity(o->r);
+}
+
+void SetEmpty(pixman_region32_t& r) {
+  pixman_region32_fini(&r);
+  pixman_region32_init(&r);
+}
+
+// Replaces the region's area by the given boxes; false (region left empty) when out of memory.
+bool Assign(pixman_region32_t& r, const Box* boxes, std::size_t count) {
+  pixman_region32_fini(&r);
+  if (count > std::size_t(std::numeric_limits<int>::max()) ||
+      !pixman_region32_init_rects(&r, boxes, int(count))) {
+    pixman_region32_init(&r);
+    return false;
+  }
+  return true;
+}
+
+RegionObj* NewRegion() {
+  return new (std::nothrow) RegionObj;
+}
+
+HRGN RegionFromBoxes(const Box* boxes, std::size_t count) {
+  RegionObj* o = NewRegion();
+  if (!o) return nullptr;
+  if (!Assign(o->r, boxes, count)) {
+    delete o;
+    return nullptr;
+  }
+  Finish(o);
+  return o;
+}
+
+// Sorted, normalised rectangle from two corners; false when empty.
+bool NormalRect(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, Box& out) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  out = Box{std::int32_t(l), std::int32_t(t), std::int32_t(r), std::int32_t(b)};
+  return l < r && t < b;
+}
+
+// Collects one box per band, merging a row into the previous box when it continues it.
+struct BandBoxes {
+  std::vector<Box> boxes;
+  void Add(std::int64_t y1, std::int64_t y2, std::int64_t x1, std::int64_t x2) {
+    if (x1 >= x2 || y1 >= y2) return;
+    if (!boxes.empty()) {
+      Box& last = boxes.back();
+      if (last.y2 == y1 && last.x1 == x1 && last.x2 == x2) {
+        last.y2 = std::int32_t(y2);
+        return;
+      }
+    }
+    boxes.push_back(Box{std::int32_t(x1), std::int32_t(y1), std::int32_t(x2), std::int32_t(y2)});
+  }
+};
+
+// For the ellipse of a columns and b rows and the row at doubled offset d from its centre: the
+// largest m of the parity of a + 1 with m^2 b^2 <= a^2 (b^2 - d^2), or -1 when the row is empty.
+std::int64_t RowHalfSpan(std::int64_t a, std::int64_t b, std::int64_t d) {
+  const u128 b2 = u128(b) * u128(b);
+  const u128 q = u128(a) * u128(a) * (b2 - u128(d * d));
+  const double f = double(d) / double(b);
+  std::int64_t m = std::int64_t(double(a) * std::sqrt(std::max(0.0, 1.0 - f * f)));
+  while (u128(m + 1) * u128(m + 1) * b2 <= q) ++m;
+  while (m > 0 && u128(m) * u128(m) * b2 > q) --m;
+  if (((m - (a + 1)) & 1) != 0) --m;
+  return m;
+}
+
+// The rounded rectangle on the reduced box (l, t, w, h) with a corner ellipse of a columns and b
+// rows (1 <= a <= w, 1 <= b <= h).
+HRGN RoundedRegion(std::int64_t l, std::int64_t t, std::int64_t w, std::int64_t h, std::int64_t a,
+                   std::int64_t b) {
+  const std::int64_t half = b / 2;
+  BandBoxes top;
+  try {
+    for (std::int64_t j = 0; j < half; ++j) {
+      const std::int64_t m = RowHalfSpan(a, b, 2 * j + 1 - b);
+      if (m < 0) continue;
+      const std::int64_t inset = (a - 1 - m) / 2;
+      top.Add(t + j, t + j + 1, l + inset, l + w - inset);
+    }
+    BandBoxes all;
+    all.boxes.reserve(top.boxes.size() * 2 + 1);
+    for (const Box& bx : top.boxes) all.Add(bx.y1, bx.y2, bx.x1, bx.x2);
+    const std::int64_t m = RowHalfSpan(a, b, b % 2 ? 0 : -1);
+    if (m >= 0) {
+      const std::int64_t inset = (a - 1 - m) / 2;
+      all.Add(t + half, t + h - half, l + inset, l + w - inset);
+    }
+    for (auto it = top.boxes.rbegin(); it != top.boxes.rend(); ++it)
+      all.Add(2 * t + h - it->y2, 2 * t + h - it->y1, it->x1, it->x2);
+    return RegionFromBoxes(all.boxes.data(), all.boxes.size());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+HRGN CurvedRegion(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, std::int64_t ew,
+                  std::int64_t eh) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  const std::int64_t w = r - l - 1, h = b - t - 1;
+  if (w <= 0 || h <= 0) return RegionFromBoxes(nullptr, 0);
+  const std::int64_t a = std::min(std::abs(ew), r - l) - 1, eb = std::min(std::abs(eh), b - t) - 1;
+  if (a <= 0 || eb <= 0) {
+    const Box box{std::int32_t(l), std::int32_t(t), std::int32_t(l + w), std::int32_t(t + h)};
+    return RegionFromBoxes(&box, 1);
+  }
+  if (eb > kMaxCurveRows) return nullptr;
+  return RoundedRegion(l, t, w, h, a, eb);
+}
+
+Box ExtentsOf(const pixman_region32_t& r) {
+  if (!pixman_region32_not_empty(&r)) return Box{0, 0, 0, 0};
+  return r.extents;
+}
+
+RECT ToRect(const Box& b) {
+  return RECT{b.x1, b.y1, b.x2, b.y2};
+}
+
+}  // namespace
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  Box box;
+  return RegionFromBoxes(&box, NormalRect(left, top, right, bottom, box) ? 1 : 0);
+}
+
+HRGN CreateRectRgnIndirect(const RECT* rc) {
+  return rc ? CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom) : nullptr;
+}
+
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
+  const std::int64_t w = std::int64_t(right) - left, h = std::int64_t(bottom) - top;
+  return CurvedRegion(left, top, right, bottom, w, h);
+}
+
+HRGN CreateEllipticRgnIndirect(const RECT* rc) {
+  return rc ? CreateEllipticRgn(rc->left, rc->top, rc->right, rc->bottom) : nullptr;
+}
+
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
+  return CurvedRegion(left, top, right, bottom, ellipseWidth, ellipseHeight);
+}
+
+int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) {
+  RegionObj* d = AsRegion(dst);
+  RegionObj* a = AsRegion(src1);
+  if (!d || !a || mode < RGN_AND || mode > RGN_COPY) return ERROR;
+  RegionObj* b = nullptr;
+  if (mode != RGN_COPY) {
+    b = AsRegion(src2);
+    if (!b) return ERROR;
+  }
+  bool ok = false;
+  switch (mode) {
+    case RGN_AND:
+      ok = pixman_region32_intersect(&d->r, &a->r, &b->r);
+      break;
+    case RGN_OR:
+      ok = pixman_region32_union(&d->r, &a->r, &b->r);
+      break;
+    case RGN_DIFF:
+      ok = pixman_region32_subtract(&d->r, &a->r, &b->r);
+      break;
+    case RGN_COPY:
+      ok = pixman_region32_copy(&d->r, &a->r);
+      break;
+    case RGN_XOR: {
+      pixman_region32_t ab, ba;
+      pixman_region32_init(&ab);
+      pixman_region32_init(&ba);
+      ok = pixman_region32_subtract(&ab, &a->r, &b->r) && pixman_region32_subtract(&ba, &b->r, &a->r) &&
+           pixman_region32_union(&d->r, &ab, &ba);
+      pixman_region32_fini(&ab);
+      pixman_region32_fini(&ba);
+      break;
+    }
+  }
+  if (!ok) {
+    SetEmpty(d->r);
+    return ERROR;
+  }
+  return Finish(d);
+}
+
+int OffsetRgn(HRGN rgn, int dx, int dy) {
+  RegionObj* o = AsRegion(rgn);
+  if (!o) return ERROR;
+  if (!pixman_region32_not_empty(&o->r)) return NULLREGION;
+  const Box& e = o->r.extents;
+  if (std::int64_t(e.x1) + dx < kInt32Min || std::int64_t(e.x2) + dx > kInt32Max ||
+      std::int64_t(e.y1) + dy < kInt32Min || std::int64_t(e.y2) + dy > kInt32Max)
+    return ERROR;
+  pixman_region32_translate(&o->r, dx, dy);
+  return Finish(o);
+}
+
+bool PtInRegion(HRGN rgn, int x, int y) {
+  RegionObj* o = AsRegion(rgn);
+  return o && pixman_region32_contains_point(&o->r, x, y, nullptr);
+}
+
+bool RectInRegion(HRGN rgn, const RECT* rc) {
+  RegionObj* o = AsRegion(rgn);
+  Box box;
+  if (!o || !rc || !NormalRect(rc->left, rc->top, rc->right, rc->bottom, box)) return false;
+  return pixman_region32_contains_rectangle(&o->r, &box) != PIXMAN_REGION_OUT;
+}
+
+int GetRgnBox(HRGN rgn, RECT* box) {
+  RegionObj* o = AsRegion(rgn);
+  if (!o || !box) return ERROR;
+  *box = ToRect(ExtentsOf(o->r));
+  return Complexity(o->r);
+}
+
+bool EqualRgn(HRGN a, HRGN b) {
+  RegionObj* ra = AsRegion(a);
+  RegionObj* rb = AsRegion(b);
+  if (!ra || !rb) return false;
+  const bool ea = !pixman_region32_not_empty(&ra->r), eb = !pixman_region32_not_empty(&rb->r);
+  if (ea || eb) return ea && eb;
+  return pixman_region32_equal(&ra->r, &rb->r);
+}
+
+bool SetRectRgn(HRGN rgn, int left, int top, int right, int bottom) {
+  RegionObj* o = AsRegion(rgn);
+  if (!o) return false;
+  Box box;
+  Assign(o->r, &box, NormalRect(left, top, right, bottom, box) ? 1 : 0);
+  Finish(o);
+  return true;
+}
+
+namespace {
+
+constexpr DWORD kHeaderSize = sizeof(RGNDATAHEADER);
+constexpr DWORD kRectSize = sizeof(RECT);
+static_assert(kRectSize == 16);
+
+}  // namespace
+
+DWORD GetRegionData(HRGN rgn, DWORD size, RGNDATA* data) {
+  RegionObj* o = AsRegion(rgn);
+  if (!o) return 0;
+  int n = 0;
+  const Box* boxes = pixman_region32_rectangles(&o->r, &n);
+  if (!pixman_region32_not_empty(&o->r)) n = 0;
+  const std::uint64_t need = kHeaderSize + std::uint64_t(n) * kRectSize;
+  if (need > std::numeric_limits<DWORD>::max()) return 0;
+  if (!data) return DWORD(need);
+  if (size < need) return 0;
+  RGNDATAHEADER h{};
+  h.dwSize = kHeaderSize;
+  h.iType = RDH_RECTANGLES;
+  h.nCount = DWORD(n);
+  h.nRgnSize = DWORD(n) * kRectSize;
+  h.rcBound = ToRect(ExtentsOf(o->r));
+  auto* out = reinterpret_cast<unsigned char*>(data);
+  std::memcpy(out, &h, kHeaderSize);
+  for (int i = 0; i < n; ++i) {
+    const RECT rc = ToRect(boxes[i]);
+    std::memcpy(out + kHeaderSize + std::size_t(i) * kRectSize, &rc, kRectSize);
+  }
+  return DWORD(need);
+}
+
+// The data must be what GetRegionData writes: the header (dwSize 32, RDH_RECTANGLES, a count that
+// fits in `size`, nRgnSize 0 or large enough) and non-empty rectangles in y-x band order, bands
+// not overlapping and rectangles of a band not overlapping. rcBound is not relied on. Empty
+// rectangles carry no pixels and are skipped.
+HRGN ExtCreateRegion(const XFORM* xform, DWORD size, const RGNDATA* data) {
+  if (xform || !data || size < kHeaderSize) return nullptr;
+  const auto* in = reinterpret_cast<const unsigned char*>(data);
+  RGNDATAHEADER h;
+  std::memcpy(&h, in, kHeaderSize);
+  if (h.dwSize != kHeaderSize || h.iType != RDH_RECTANGLES) return nullptr;
+  const std::uint64_t bytes = std::uint64_t(h.nCount) * kRectSize;
+  if (bytes > size - kHeaderSize) return nullptr;
+  if (h.nRgnSize != 0 && (h.nRgnSize < bytes || h.nRgnSize > size - kHeaderSize)) return nullptr;
+  std::vector<Box> boxes;
+  try {
+    boxes.reserve(h.nCount);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  for (DWORD i = 0; i < h.nCount; ++i) {
+    RECT rc;
+    std::memcpy(&rc, in + kHeaderSize + std::size_t(i) * kRectSize, kRectSize);
+    if (rc.left > rc.right || rc.top > rc.bottom) return nullptr;
+    if (rc.left == rc.right || rc.top == rc.bottom) continue;
+    if (!boxes.empty()) {
+      const Box& p = boxes.back();
+      if (rc.top == p.y1) {
+        if (rc.bottom != p.y2 || rc.left < p.x2) return nullptr;
+      } else if (rc.top < p.y2) {
+        return nullptr;
+      }
+    }
+    boxes.push_back(Box{rc.left, rc.top, rc.right, rc.bottom});
+  }
+  return RegionFromBoxes(boxes.data(), boxes.size());
+}
+
+std::vector<RECT> RegionRects(HRGN rgn) {
+  std::vector<RECT> out;
+  RegionObj* o = AsRegion(rgn);
+  if (!o || !pixman_region32_not_empty(&o->r)) return out;
+  int n = 0;
+  const Box* boxes = pixman_region32_rectangles(&o->r, &n);
+  out.reserve(std::size_t(n));
+  for (int i = 0; i < n; ++i) out.push_back(ToRect(boxes[i]));
+  return out;
+}
+
+HRGN CreateRegionFromRects(std::span<const RECT> rects) {
+  std::vector<Box> boxes;
+  try {
+    boxes.reserve(rects.size());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  for (const RECT& rc : rects) {
+    Box box;
+    if (NormalRect(rc.left, rc.top, rc.right, rc.bottom, box)) boxes.push_back(box);
+  }
+  return RegionFromBoxes(boxes.data(), boxes.size());
+}
+
+}  // namespace gdi
