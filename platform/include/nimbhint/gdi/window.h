@@ -40,6 +40,9 @@ constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOV
                WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204,
                WM_RBUTTONUP = 0x0205, WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208,
                WM_MOUSEWHEEL = 0x020A, WM_MOUSELEAVE = 0x02A3, WM_USER = 0x0400;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206, WM_MBUTTONDBLCLK = 0x0209;
+// WM_ACTIVATE: WPARAM says how; LPARAM is the other window (the one losing or gaining).
+constexpr WPARAM WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
 // Mouse message: LPARAM packs client x (low 16 bits, signed) and y (high 16 bits, signed);
 // WPARAM holds MK_ flags.
 constexpr WPARAM MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10;
@@ -195,6 +198,7 @@ class Desktop {
   void InjectMouseButton(int button /*0 left, 1 right, 2 middle*/, bool down);
   void InjectKey(UINT vk, bool down);
   void InjectChar(char ch);
+  bool KeyIsDown(UINT vk) const;  // from the InjectKey calls so far
   POINT GetCursorPos() const;
   HWND GetFocus() const;
   HWND SetFocus(HWND hwnd);  // sends WM_KILLFOCUS/WM_SETFOCUS; returns the previous focus

@@ -1,0 +1,35 @@
+// Choosing the display: NIMBHINT_BACKEND=headless|x11 forces one; otherwise X11 when $DISPLAY is
+// set and the display opens, else the in-memory screen.
+#include <cstdlib>
+#include <cstring>
+
+#include "nimbhint/gdi/window.h"
+
+namespace gdi {
+
+#ifndef NIMBHINT_HAVE_X11
+std::unique_ptr<Backend> CreateX11Backend(const char*, std::string* error) {
+  if (error) *error = "this build has no X11 backend (configured without the X11 libraries)";
+  return nullptr;
+}
+#endif
+
+std::unique_ptr<Backend> CreateDefaultBackend(std::string* error) {
+  if (error) error->clear();
+  const char* forced = std::getenv("NIMBHINT_BACKEND");
+  if (forced && *forced) {
+    if (std::strcmp(forced, "headless") == 0) return CreateHeadlessBackend();
+    if (std::strcmp(forced, "x11") == 0) return CreateX11Backend(nullptr, error);
+    if (error) *error = std::string("NIMBHINT_BACKEND=") + forced + " is not one of headless, x11";
+    return nullptr;
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display) {
+    std::string why;
+    if (auto b = CreateX11Backend(nullptr, &why)) return b;
+    if (error) *error = "X11 unavailable, using the headless screen: " + why;
+  }
+  return CreateHeadlessBackend();
+}
+
+}  // namespace gdi

@@ -1,0 +1,86 @@
+// The in-memory display: a screen of a given size that shows nothing anywhere. Input comes only
+// from the Desktop's Inject* calls, so waiting means waiting for the clock: a ManualClock is
+// advanced to the deadline at once, a real clock is slept on.
+#include <chrono>
+#include <thread>
+
+#include "nimbhint/gdi/window.h"
+
+namespace gdi {
+namespace {
+
+class HeadlessBackend final : public Backend {
+ public:
+  explicit HeadlessBackend(SIZE screen) : screen_(screen) {}
+  const char* Name() const override { return "headless"; }
+  SIZE ScreenSize() const override { return screen_; }
+
+  bool WaitForEvents(std::optional<std::uint64_t> deadlineMs) override {
+    if (!deadlineMs || !desktop_) return false;
+    Clock& clock = desktop_->clock();
+    if (auto* manual = dynamic_cast<ManualClock*>(&clock)) {
+      if (manual->NowMs() < *deadlineMs) manual->Set(*deadlineMs);
+      return true;
+    }
+    const std::uint64_t now = clock.NowMs();
+    if (now < *deadlineMs) std::this_thread::sleep_for(std::chrono::milliseconds(*deadlineMs - now));
+    return true;
+  }
+
+ private:
+  SIZE screen_;
+};
+
+// The arrow, drawn as rows of '#' (outline) and 'o' (fill), both opaque; the tip is the hot spot.
+// Its lowest visible row is 20, so the distance from the hot spot to the bottom of the image is 21.
+constexpr const char* kArrow[] = {
+    "#",             // 0
+    "##",            // 1
+    "#o#",           // 2
+    "#oo#",          // 3
+    "#ooo#",         // 4
+    "#oooo#",        // 5
+    "#ooooo#",       // 6
+    "#oooooo#",      // 7
+    "#ooooooo#",     // 8
+    "#oooooooo#",    // 9
+    "#ooooooooo#",   // 10
+    "#oooooo#####",  // 11
+    "#ooo#oo#",      // 12
+    "#oo# #oo#",     // 13
+    "#o#  #oo#",     // 14
+    "##    #oo#",    // 15
+    "#     #oo#",    // 16
+    "       #oo#",   // 17
+    "       #oo#",   // 18
+    "        #oo#",  // 19
+    "        ###",   // 20
+};
+
+}  // namespace
+
+CursorInfo StandardArrowCursor() {
+  CursorInfo c;
+  c.width = 32;
+  c.height = 32;
+  c.hotSpot = {0, 0};
+  c.alpha.assign(std::size_t(c.width) * c.height, 0);
+  int y = 0;
+  for (const char* row : kArrow) {
+    for (int x = 0; row[x]; ++x)
+      if (row[x] != ' ') c.alpha[std::size_t(y) * c.width + x] = 255;
+    ++y;
+  }
+  return c;
+}
+
+std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen) {
+  if (screen.cx <= 0 || screen.cy <= 0) screen = {1920, 1080};
+  return std::make_unique<HeadlessBackend>(screen);
+}
+
+bool BackendIsHeadless(const Backend& b) {
+  return dynamic_cast<const HeadlessBackend*>(&b) != nullptr;
+}
+
+}  // namespace gdi
