@@ -95,6 +95,9 @@ struct TPropInfo {
   std::function<TNotifyEvent*(TObject*)> event{};
   // Class kind: whether the sub-object is worth storing at all (e.g. a picture with a graphic).
   std::function<bool(TObject*)> stored{};
+  // Integer kind: identifiers that stand for values (a font's DEFAULT_CHARSET); optional.
+  std::function<bool(std::int64_t, std::string&)> toIdent{};
+  std::function<bool(std::string_view, std::int64_t&)> fromIdent{};
 };
 
 // A published method of a form class: bound by name to events by the form reader.
