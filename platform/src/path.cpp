@@ -1,0 +1,167 @@
+// Paths: what text output records between BeginPath and EndPath, and its conversion to a region.
+//
+// A path is a list of closed polygons in DC coordinates, 26.6 fixed point. PathToRegion fills them
+// under the even-odd rule with one scanline pass over all polygons together, sampling each pixel
+// at its centre: pixel (x, y) is in the region when a ray from (x + 0.5, y + 0.5) crosses the
+// polygons' edges an odd number of times. An edge from y0 to y1 (y0 < y1) is crossed by the
+// sample line of row y when y0 <= y + 0.5 < y1, so shared vertices and horizontal edges count once
+// or not at all, and a polygon's pixels never depend on how its neighbours are drawn. Within a row,
+// the sorted crossings pair up into spans [ceil(xa - 0.5), ceil(xb - 0.5)). Consecutive rows with
+// the same spans become one band, and the bands are handed to pixman already in y-x order.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "text_internal.h"
+
+namespace gdi::detail {
+
+namespace {
+
+struct Edge {
+  std::int32_t rowStart, rowEnd;  // rows whose sample line crosses the edge: [rowStart, rowEnd)
+  double x0, y0, slope;           // x at height y: x0 + (y - y0) * slope, 26.6 units
+};
+
+// Smallest row whose sample line (row * 64 + 32) is at or below y (26.6).
+std::int32_t FirstRowAtOrBelow(std::int64_t y) {
+  const std::int64_t v = y - 32;
+  return std::int32_t(v >= 0 ? (v + 63) / 64 : -((-v) / 64));
+}
+
+// First pixel whose centre is at or right of x (26.6).
+std::int32_t FirstPixelAtOrRight(double x) { return std::int32_t(std::ceil((x - 32.0) / 64.0)); }
+
+struct Span {
+  std::int32_t x1, x2;
+  friend bool operator==(const Span&, const Span&) = default;
+};
+
+}  // namespace
+
+bool FillPolygonsEvenOdd(const std::vector<PathPolygon>& polygons, pixman_region32_t* out) {
+  std::vector<Edge> edges;
+  std::size_t total = 0;
+  for (const PathPolygon& p : polygons) total += p.pts.size();
+  edges.reserve(total);
+  for (const PathPolygon& p : polygons) {
+    const std::size_t n = p.pts.size();
+    if (n < 3) continue;
+    for (std::size_t i = 0; i < n; ++i) {
+      POINT a = p.pts[i], b = p.pts[i + 1 == n ? 0 : i + 1];
+      if (a.y == b.y) continue;
+      if (a.y > b.y) std::swap(a, b);
+      const std::int32_t r0 = FirstRowAtOrBelow(a.y), r1 = FirstRowAtOrBelow(b.y);
+      if (r0 >= r1) continue;
+      edges.push_back({r0, r1, double(a.x), double(a.y), double(b.x - a.x) / double(b.y - a.y)});
+    }
+  }
+  pixman_region32_fini(out);
+  if (edges.empty()) {
+    pixman_region32_init(out);
+    return true;
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.rowStart < b.rowStart; });
+
+  std::vector<pixman_box32_t> boxes;
+  std::vector<const Edge*> active;
+  std::vector<double> xs;
+  std::vector<Span> spans, band;
+  std::int32_t bandTop = 0, bandBottom = 0;
+  auto flush = [&] {
+    for (const Span& s : band) boxes.push_back({s.x1, bandTop, s.x2, bandBottom});
+    band.clear();
+  };
+
+  std::size_t next = 0;
+  std::int32_t row = edges.front().rowStart;
+  while (next < edges.size() || !active.empty()) {
+    if (active.empty() && edges[next].rowStart > row) row = edges[next].rowStart;
+    while (next < edges.size() && edges[next].rowStart == row) active.push_back(&edges[next++]);
+
+    const double ys = double(std::int64_t(row) * 64 + 32);
+    xs.clear();
+    for (const Edge* e : active) xs.push_back(e->x0 + (ys - e->y0) * e->slope);
+    std::sort(xs.begin(), xs.end());
+    spans.clear();
+    for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+      const std::int32_t x1 = FirstPixelAtOrRight(xs[i]), x2 = FirstPixelAtOrRight(xs[i + 1]);
+      if (x1 >= x2) continue;
+      if (!spans.empty() && spans.back().x2 >= x1)
+        spans.back().x2 = std::max(spans.back().x2, x2);
+      else
+        spans.push_back({x1, x2});
+    }
+    if (!band.empty() && (spans != band || bandBottom != row)) flush();
+    if (!spans.empty()) {
+      if (band.empty()) {
+        band = spans;
+        bandTop = row;
+      }
+      bandBottom = row + 1;
+    }
+
+    ++row;
+    std::erase_if(active, [row](const Edge* e) { return e->rowEnd <= row; });
+  }
+  flush();
+  if (boxes.empty()) {
+    pixman_region32_init(out);
+    return true;
+  }
+  if (!pixman_region32_init_rects(out, boxes.data(), int(boxes.size()))) {
+    pixman_region32_init(out);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace gdi::detail
+
+namespace gdi {
+
+using namespace detail;
+
+bool BeginPath(HDC hdc) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc) return false;
+  dc->path.clear();
+  dc->inPath = true;
+  dc->pathClosed = false;
+  return true;
+}
+
+bool EndPath(HDC hdc) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc || !dc->inPath) return false;
+  dc->inPath = false;
+  dc->pathClosed = true;
+  return true;
+}
+
+bool AbortPath(HDC hdc) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc) return false;
+  dc->path.clear();
+  dc->inPath = false;
+  dc->pathClosed = false;
+  return true;
+}
+
+HRGN PathToRegion(HDC hdc) {
+  DCObj* dc = AsDC(hdc);
+  if (!dc || dc->inPath || !dc->pathClosed) return nullptr;
+  std::vector<PathPolygon> polygons = std::move(dc->path);
+  dc->path.clear();
+  dc->pathClosed = false;
+  if (polygons.empty()) return nullptr;
+  auto* rgn = new RegionObj;
+  if (!FillPolygonsEvenOdd(polygons, &rgn->r)) {
+    delete rgn;
+    return nullptr;
+  }
+  CheckRegion(rgn->r);
+  return rgn;
+}
+
+}  // namespace gdi
