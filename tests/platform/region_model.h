@@ -1,0 +1,153 @@
+// A plain bitmap model of a region, used to check the banded regions pixel by pixel, and
+// printing helpers that turn a failing input into a rectangle table for a new test.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "nimbhint/gdi.h"
+
+namespace region_model {
+
+// Pixels of the window [x0, x0 + w) x [y0, y0 + h); anything outside is treated as uncovered.
+class Bitmap {
+ public:
+  Bitmap(int x0, int y0, int w, int h) : x0_(x0), y0_(y0), w_(w), h_(h), px_(std::size_t(w) * h, 0) {}
+
+  int x0() const { return x0_; }
+  int y0() const { return y0_; }
+  int width() const { return w_; }
+  int height() const { return h_; }
+  bool inside(int x, int y) const { return x >= x0_ && y >= y0_ && x < x0_ + w_ && y < y0_ + h_; }
+  bool get(int x, int y) const { return inside(x, y) && px_[idx(x, y)]; }
+  void set(int x, int y, bool v = true) {
+    if (inside(x, y)) px_[idx(x, y)] = v;
+  }
+  // Right and bottom exclusive; inverted corners are normalised.
+  void addRect(gdi::RECT r) {
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) set(x, y);
+  }
+  static Bitmap fromRects(int x0, int y0, int w, int h, const std::vector<gdi::RECT>& rects) {
+    Bitmap b(x0, y0, w, h);
+    for (const auto& r : rects) b.addRect(r);
+    return b;
+  }
+  // Everything a region covers; pixels outside the window make `outside` true.
+  static Bitmap fromRegion(int x0, int y0, int w, int h, gdi::HRGN rgn, bool* outside = nullptr) {
+    Bitmap b(x0, y0, w, h);
+    for (const auto& r : gdi::RegionRects(rgn)) {
+      if (outside && (r.left < x0 || r.top < y0 || r.right > x0 + w || r.bottom > y0 + h)) *outside = true;
+      b.addRect(r);
+    }
+    return b;
+  }
+
+  template <class F>
+  Bitmap combine(const Bitmap& o, F f) const {
+    Bitmap out(x0_, y0_, w_, h_);
+    for (std::size_t i = 0; i < px_.size(); ++i) out.px_[i] = f(px_[i] != 0, o.px_[i] != 0);
+    return out;
+  }
+  bool operator==(const Bitmap& o) const { return px_ == o.px_; }
+  bool empty() const {
+    for (auto p : px_)
+      if (p) return false;
+    return true;
+  }
+  long area() const {
+    long n = 0;
+    for (auto p : px_) n += p;
+    return n;
+  }
+  // Bounding box, all zero when empty.
+  gdi::RECT bounds() const {
+    gdi::RECT b{};
+    bool any = false;
+    for (int y = y0_; y < y0_ + h_; ++y)
+      for (int x = x0_; x < x0_ + w_; ++x)
+        if (get(x, y)) {
+          if (!any) b = {x, y, x + 1, y + 1};
+          b.left = std::min(b.left, x), b.top = std::min(b.top, y);
+          b.right = std::max(b.right, x + 1), b.bottom = std::max(b.bottom, y + 1);
+          any = true;
+        }
+    return b;
+  }
+  // The canonical banded form: rows split into maximal spans, equal neighbouring rows merged.
+  std::vector<gdi::RECT> bands() const {
+    std::vector<gdi::RECT> out;
+    std::vector<std::pair<int, int>> prev;
+    std::size_t prevStart = 0;
+    bool havePrev = false;
+    for (int y = y0_; y <= y0_ + h_; ++y) {
+      std::vector<std::pair<int, int>> spans;
+      if (y < y0_ + h_)
+        for (int x = x0_; x < x0_ + w_;) {
+          if (!get(x, y)) {
+            ++x;
+            continue;
+          }
+          int e = x;
+          while (e < x0_ + w_ && get(e, y)) ++e;
+          spans.push_back({x, e});
+          x = e;
+        }
+      if (havePrev && spans == prev && !spans.empty()) {
+        for (std::size_t i = prevStart; i < out.size(); ++i) out[i].bottom = y + 1;
+        continue;
+      }
+      prevStart = out.size();
+      for (auto [a, e] : spans) out.push_back({a, y, e, y + 1});
+      prev = spans;
+      havePrev = true;
+    }
+    return out;
+  }
+  std::string picture() const {
+    std::string s;
+    for (int y = y0_; y < y0_ + h_; ++y) {
+      for (int x = x0_; x < x0_ + w_; ++x) s += get(x, y) ? '#' : '.';
+      s += '\n';
+    }
+    return s;
+  }
+
+ private:
+  std::size_t idx(int x, int y) const { return std::size_t(y - y0_) * w_ + (x - x0_); }
+  int x0_, y0_, w_, h_;
+  std::vector<std::uint8_t> px_;
+};
+
+// A rectangle table that can be pasted into a test: `{{l, t, r, b}, ...}`.
+inline std::string RectTable(const std::vector<gdi::RECT>& rects) {
+  std::ostringstream os;
+  os << "{";
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    if (i) os << ", ";
+    if (i && i % 6 == 0) os << "\n ";
+    const auto& r = rects[i];
+    os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+  }
+  os << "}";
+  return os.str();
+}
+
+// The rows of a region in the window, one string per row ('#' covered, '.' not).
+inline std::vector<std::string> Rows(gdi::HRGN rgn, int x0, int y0, int w, int h) {
+  Bitmap b = Bitmap::fromRegion(x0, y0, w, h, rgn);
+  std::vector<std::string> rows;
+  for (int y = y0; y < y0 + h; ++y) {
+    std::string s;
+    for (int x = x0; x < x0 + w; ++x) s += b.get(x, y) ? '#' : '.';
+    rows.push_back(s);
+  }
+  return rows;
+}
+
+}  // namespace region_model
