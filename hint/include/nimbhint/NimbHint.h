@@ -1,0 +1,123 @@
+// The styled hint component: TNimbHint holds the style of every hint of the application and
+// installs TNimbHintWindow, which draws each hint in a shaped window (an ellipse, two lobes, a
+// rectangle, a rounded rectangle, the text's letters, or a block with the letters cut out) over a
+// gradient or a tiled picture.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "nimbhint/vcl.h"
+
+namespace nimbhint {
+
+using vcl::TColor;
+using vcl::TComponent;
+using vcl::TFont;
+using vcl::TPicture;
+using vcl::TRect;
+
+enum TShapeKind : std::uint8_t { skEllipse, skCircle, skRectangle, skRoundRectangle, skText, skNotText };
+enum TBackgroundKind : std::uint8_t { bkPicture, bkFill };
+enum TFillType : std::uint8_t { GradUpDown, GradLeftRight, GradDiagonal1, GradDiagonal2 };
+
+// Identifiers of the enumerations in ordinal order, as form descriptions store them.
+std::span<const char* const> ShapeKindNames();
+std::span<const char* const> BackgroundKindNames();
+std::span<const char* const> FillTypeNames();
+
+class TNimbHintWindow;
+
+class TNimbHint : public vcl::TComponent {
+  NIMBHINT_DECLARE_CLASS(TNimbHint)
+ public:
+  // The defaults go straight into the fields; constructing never touches the hint machinery.
+  explicit TNimbHint(TComponent* owner);
+  ~TNimbHint() override;
+
+  TFont* Font() const { return FFont; }
+  void SetFont(TFont* value);  // copies into the owned font
+  TColor TextColor() const { return FTextColor; }
+  void SetTextColor(TColor value);
+  bool Enabled() const { return FEnabled; }
+  // Installs TNimbHintWindow (True) or THintWindow (False) as the application's hint window, on
+  // every write at run time; in design mode it stays False.
+  void SetEnabled(bool value);
+  bool HasFrame() const { return FHasFrame; }
+  void SetHasFrame(bool value);
+  TShapeKind ShapeKind() const { return FShapeKind; }
+  void SetShapeKind(TShapeKind value);
+  TColor StartColor() const { return FStartColor; }
+  void SetStartColor(TColor value);
+  TColor EndColor() const { return FEndColor; }
+  void SetEndColor(TColor value);
+  TColor FrameColor() const { return FFrameColor; }
+  void SetFrameColor(TColor value);
+  TFillType FillMode() const { return FFillMode; }
+  void SetFillMode(TFillType value);
+  TBackgroundKind BackgroundKind() const { return FBackgroundKind; }
+  void SetBackgroundKind(TBackgroundKind value);
+  TPicture* Picture() const { return FPicture; }
+  void SetPicture(vcl::TPersistent* value);  // a picture or a graphic, copied; nil empties
+
+ private:
+  friend class TNimbHintWindow;  // an empty picture switches FBackgroundKind to bkFill
+  TFont* FFont;
+  TColor FTextColor;
+  bool FEnabled;
+  bool FHasFrame;
+  TShapeKind FShapeKind;
+  TColor FStartColor;
+  TColor FEndColor;
+  TColor FFrameColor;
+  TBackgroundKind FBackgroundKind;
+  TFillType FFillMode;
+  TPicture* FPicture;
+};
+
+class TNimbHintWindow : public vcl::THintWindow {
+  NIMBHINT_DECLARE_CLASS(TNimbHintWindow)
+ public:
+  explicit TNimbHintWindow(TComponent* owner);
+  ~TNimbHintWindow() override;
+  void ActivateHint(TRect rect, const std::string& hint) override;
+
+  // Read access for tools and tests; the window owns FFrameRgn and FShadowRgn.
+  gdi::HRGN ShapeRgn() const { return FShapeRgn; }
+  gdi::HRGN FrameRgn() const { return FFrameRgn; }
+  gdi::HRGN ShadowRgn() const { return FShadowRgn; }
+  TFont* ShapeFont() const { return FShapeFont; }
+  TNimbHint* Settings() const { return FSettings; }
+  const std::string& HintText() const { return FHintText; }
+
+ protected:
+  void CreateParams(vcl::TCreateParams& params) override;
+  void Paint() override;
+  // The settings component going away leaves the window without settings.
+  void Notification(TComponent* component, vcl::TOperation op) override;
+
+  void FillGradUpDown(TColor startColor, TColor endColor, int width, int height);
+  void FillGradLeftRight(TColor startColor, TColor endColor, int width, int height);
+  void FillGradDiagonal1(TColor startColor, TColor endColor, int width, int height);
+  void FillGradDiagonal2(TColor startColor, TColor endColor, int width, int height);
+  void PaintBackground(int width, int height);
+
+ private:
+  TNimbHint* FindSettings() const;
+  void FreeRegions();
+  bool IsTrueTypeFont(TFont* font);
+  gdi::SIZE MeasureText(const std::string& text);
+  static gdi::HRGN CopyRegion(gdi::HRGN rgn);
+  void BuildGeometricRegions(TShapeKind kind, int w, int h);
+  void BuildTextRegions(TShapeKind kind);
+
+  gdi::HRGN FShapeRgn = nullptr;
+  gdi::HRGN FFrameRgn = nullptr;
+  gdi::HRGN FShadowRgn = nullptr;
+  TFont* FShapeFont = nullptr;
+  TNimbHint* FSettings = nullptr;
+  std::string FHintText;
+};
+
+// Registers the unit's classes with the class library (for form descriptions).
+void Register();
+
+}  // namespace nimbhint
