@@ -1,0 +1,749 @@
+// The X11 backend against a real X server: each test starts its own Xvfb, drives a Desktop on it,
+// and reads back from the server over a second connection what the backend made of the windows.
+#ifdef NIMBHINT_HAVE_X11
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+#include "nimbhint/gdi.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+namespace {
+
+using namespace gdi;
+
+bool InPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// An Xvfb of its own: the server picks a free display number and reports it through -displayfd,
+// so tests running side by side never collide.
+class Xvfb {
+ public:
+  ~Xvfb() { Stop(); }
+
+  bool Start(std::string* why) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      *why = "pipe failed";
+      return false;
+    }
+    pid_ = fork();
+    if (pid_ < 0) {
+      *why = "fork failed";
+      return false;
+    }
+    if (pid_ == 0) {
+      close(fds[0]);
+      int devnull = open("/dev/null", O_RDWR);
+      if (devnull >= 0) {
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+      }
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 200) <= 0) continue;
+      char buf[32];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, std::size_t(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+      *why = "Xvfb did not report a display number";
+      Stop();
+      return false;
+    }
+    display_ = ":" + number.substr(0, number.find('\n'));
+    return true;
+  }
+
+  void Kill() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Kill();
+  }
+
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+std::uint64_t NowMs() {
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+}
+
+// What the test windows received.
+struct Log {
+  std::vector<MSG> msgs;
+  COLORREF paint = RGB(255, 0, 0);
+  bool Has(UINT m) const {
+    for (const MSG& x : msgs)
+      if (x.message == m) return true;
+    return false;
+  }
+  const MSG* Last(UINT m) const {
+    for (auto it = msgs.rbegin(); it != msgs.rend(); ++it)
+      if (it->message == m) return &*it;
+    return nullptr;
+  }
+};
+
+LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* log = static_cast<Log*>(GetWindowUserData(hwnd));
+  if (log) log->msgs.push_back(MSG{hwnd, msg, wp, lp});
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT all;
+      GetClientRect(hwnd, &all);
+      HBRUSH b = CreateSolidBrush(log ? log->paint : RGB(255, 0, 0));
+      FillRect(dc, &all, b);
+      DeleteObject(b);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_CLOSE:
+      return 0;  // recorded; the test decides
+    default:
+      return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+}
+
+std::string RectsText(const std::vector<RECT>& v) {
+  std::ostringstream o;
+  o << "{";
+  for (const RECT& r : v) o << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "},";
+  o << "}";
+  return o.str();
+}
+
+class X11BackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!InPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb); X11 tests skipped";
+    std::string why;
+    if (!server_.Start(&why)) GTEST_SKIP() << "cannot start Xvfb: " << why;
+    probe_ = XOpenDisplay(server_.display().c_str());
+    ASSERT_NE(probe_, nullptr) << "cannot connect to " << server_.display();
+    root_ = DefaultRootWindow(probe_);
+    std::string error;
+    auto backend = CreateX11Backend(server_.display().c_str(), &error);
+    ASSERT_NE(backend, nullptr) << error;
+    desktop_ = std::make_unique<Desktop>(clock_, std::move(backend));
+  }
+
+  void TearDown() override {
+    desktop_.reset();
+    if (probe_) XCloseDisplay(probe_);
+    server_.Stop();
+  }
+
+  // Runs the message loop until done() or the time is up.
+  bool Pump(const std::function<bool()>& done, int timeoutMs = 3000) {
+    const std::uint64_t end = NowMs() + std::uint64_t(timeoutMs);
+    for (;;) {
+      MSG m;
+      while (desktop_->PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) desktop_->DispatchMessageA(&m);
+      if (done()) return true;
+      if (NowMs() >= end) return false;
+      desktop_->backend().WaitForEvents(clock_.NowMs() + 20);
+    }
+  }
+  void Settle(int ms = 150) {
+    Pump([] { return false; }, ms);
+  }
+
+  HWND MakeWindow(DWORD style, DWORD exStyle, RECT r, const std::string& title, Log* log,
+                  HWND owner = nullptr) {
+    WindowParams p;
+    p.style = style;
+    p.exStyle = exStyle;
+    p.x = r.left;
+    p.y = r.top;
+    p.width = r.right - r.left;
+    p.height = r.bottom - r.top;
+    p.title = title;
+    p.proc = TestProc;
+    p.userData = log;
+    p.owner = owner;
+    return desktop_->CreateWindowExA(p);
+  }
+
+  // Our windows are the root's children while no window manager runs.
+  Window FindXWindow(const std::string& name) {
+    Window rootRet = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    XSync(probe_, False);
+    if (!XQueryTree(probe_, root_, &rootRet, &parent, &kids, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+      char* wmName = nullptr;
+      if (XFetchName(probe_, kids[i], &wmName) && wmName) {
+        if (name == wmName) found = kids[i];
+        XFree(wmName);
+      }
+    }
+    if (kids) XFree(kids);
+    return found;
+  }
+  Window WaitXWindow(const std::string& name) {
+    Window w = 0;
+    Pump([&] { return (w = FindXWindow(name)) != 0; });
+    return w;
+  }
+
+  std::vector<RECT> ServerShape(Window w, int kind) {
+    int count = 0, ordering = 0;
+    std::vector<RECT> out;
+    XSync(probe_, False);
+    XRectangle* r = XShapeGetRectangles(probe_, w, kind, &count, &ordering);
+    for (int i = 0; i < count; ++i)
+      out.push_back({r[i].x, r[i].y, r[i].x + r[i].width, r[i].y + r[i].height});
+    if (r) XFree(r);
+    return out;
+  }
+
+  // The root's pixels in a box, 0x00RRGGBB (the 24-bit TrueColor default visual of Xvfb).
+  std::vector<std::uint32_t> Grab(RECT box) {
+    std::vector<std::uint32_t> out;
+    XSync(probe_, False);
+    XImage* img = XGetImage(probe_, root_, box.left, box.top, unsigned(box.right - box.left),
+                            unsigned(box.bottom - box.top), AllPlanes, ZPixmap);
+    if (!img) return out;
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x) out.push_back(std::uint32_t(XGetPixel(img, x, y) & 0xFFFFFF));
+    XDestroyImage(img);
+    return out;
+  }
+
+  std::string Property(Window w, const char* name, Atom* type = nullptr) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(probe_, w, XInternAtom(probe_, name, False), 0, 1024, False, AnyPropertyType,
+                           &actual, &format, &n, &after, &data) == Success &&
+        data) {
+      if (format == 8) out.assign(reinterpret_cast<char*>(data), n);
+      XFree(data);
+    }
+    if (type) *type = actual;
+    return out;
+  }
+
+  std::vector<long> Property32(Window w, const char* name) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> out;
+    if (XGetWindowProperty(probe_, w, XInternAtom(probe_, name, False), 0, 1024, False, AnyPropertyType,
+                           &actual, &format, &n, &after, &data) == Success &&
+        data) {
+      if (format == 32) out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + n);
+      XFree(data);
+    }
+    return out;
+  }
+
+  void Run(const std::string& args) {
+    std::string cmd = "DISPLAY=" + server_.display() + " xdotool " + args + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+
+  // Outlive the windows, which the desktop destroys at the end.
+  Log& NewLog() { return logs_.emplace_back(); }
+
+  Xvfb server_;
+  std::deque<Log> logs_;
+  Display* probe_ = nullptr;
+  Window root_ = 0;
+  SteadyClock clock_;
+  std::unique_ptr<Desktop> desktop_;
+};
+
+bool InRects(const std::vector<RECT>& rects, int x, int y) {
+  for (const RECT& r : rects)
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+  return false;
+}
+
+TEST_F(X11BackendTest, ScreenIsTheRootWindow) {
+  EXPECT_EQ(desktop_->GetSystemMetrics(SM_CXSCREEN), 1280);
+  EXPECT_EQ(desktop_->GetSystemMetrics(SM_CYSCREEN), 800);
+  EXPECT_EQ(desktop_->VirtualScreen(), (RECT{0, 0, 1280, 800}));
+  EXPECT_STREQ(desktop_->backend().Name(), "x11");
+}
+
+TEST_F(X11BackendTest, OpeningAMissingDisplayFailsWithAMessage) {
+  int n = 900;
+  while (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) ++n;
+  std::string name = "unix:" + std::to_string(n), error;
+  EXPECT_EQ(CreateX11Backend(name.c_str(), &error), nullptr);
+  EXPECT_NE(error.find(name), std::string::npos) << error;
+}
+
+// The window region becomes the bounding and the input shape; only its pixels show, the rest of
+// the window's box keeps what lay beneath.
+TEST_F(X11BackendTest, WindowRegionShapesThePopup) {
+  const RECT box{100, 120, 300, 220};
+  const std::vector<std::uint32_t> beneath = Grab(box);
+  Log& log = NewLog();
+  HWND hint = MakeWindow(WS_POPUP | WS_BORDER, WS_EX_TOPMOST, box, "shape-popup", &log);
+  ASSERT_NE(hint, nullptr);
+  Window xw = WaitXWindow("shape-popup");
+  ASSERT_NE(xw, 0u);
+  XWindowAttributes a;
+  XGetWindowAttributes(probe_, xw, &a);
+  EXPECT_TRUE(a.override_redirect);
+
+  struct Case {
+    const char* name;
+    std::function<HRGN()> make;
+  };
+  const Case cases[] = {
+      {"ellipse", [] { return CreateEllipticRgn(0, 0, 200, 100); }},
+      {"round rectangle", [] { return CreateRoundRectRgn(0, 0, 200, 100, 25, 25); }},
+      {"two lobes",
+       [] {
+         HRGN a = CreateEllipticRgn(0, 0, 133, 100), b = CreateEllipticRgn(67, 0, 200, 100);
+         CombineRgn(a, a, b, RGN_OR);
+         DeleteObject(b);
+         return a;
+       }},
+      {"ring with a hole",
+       [] {
+         HRGN a = CreateEllipticRgn(0, 0, 200, 100), b = CreateEllipticRgn(60, 30, 140, 70);
+         CombineRgn(a, a, b, RGN_DIFF);
+         DeleteObject(b);
+         return a;
+       }},
+  };
+  ShowWindow(hint, SW_SHOWNOACTIVATE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HRGN rgn = c.make();
+    const std::vector<RECT> want = RegionRects(rgn);
+    ASSERT_EQ(SetWindowRgn(hint, rgn, true), 1);
+    Settle();
+    EXPECT_EQ(RectsText(ServerShape(xw, ShapeBounding)), RectsText(want));
+    EXPECT_EQ(RectsText(ServerShape(xw, ShapeInput)), RectsText(want));
+
+    std::vector<std::uint32_t> now;
+    std::string bad;
+    auto check = [&] {
+      now = Grab(box);
+      bad.clear();
+      int shown = 0;
+      for (int y = 0; y < 100 && now.size() == beneath.size(); ++y)
+        for (int x = 0; x < 200; ++x) {
+          std::size_t i = std::size_t(y) * 200 + x;
+          bool inside = InRects(want, x, y);
+          bool ok = inside ? now[i] == 0xFF0000 : now[i] == beneath[i];
+          if (!ok && shown++ < 8) {
+            char line[96];
+            std::snprintf(line, sizeof line, "(%d,%d) %s: 0x%06x\n", x, y,
+                          inside ? "inside, not red" : "outside, touched", now[i]);
+            bad += line;
+          }
+        }
+      return now.size() == beneath.size() && bad.empty();
+    };
+    EXPECT_TRUE(Pump(check)) << "region " << RectsText(want) << "\n" << bad;
+  }
+
+  // No region: the whole rectangle again.
+  SetWindowRgn(hint, nullptr, true);
+  Settle();
+  EXPECT_EQ(RectsText(ServerShape(xw, ShapeBounding)), RectsText({RECT{0, 0, 200, 100}}));
+  EXPECT_EQ(RectsText(ServerShape(xw, ShapeInput)), RectsText({RECT{0, 0, 200, 100}}));
+  EXPECT_TRUE(Pump([&] {
+    std::vector<std::uint32_t> px = Grab(box);
+    return px.size() == 20000 &&
+           std::all_of(px.begin(), px.end(), [](std::uint32_t p) { return p == 0xFF0000; });
+  }));
+
+  // An empty region hides every pixel.
+  SetWindowRgn(hint, CreateRectRgn(0, 0, 0, 0), true);
+  Settle();
+  EXPECT_TRUE(ServerShape(xw, ShapeBounding).empty());
+  EXPECT_TRUE(Pump([&] { return Grab(box) == beneath; }));
+}
+
+// Another window covering the hint and going away leaves the hint's pixels to be blitted again
+// (the window has no background the server could paint).
+TEST_F(X11BackendTest, ExposedAreaIsBlittedAgain) {
+  const RECT box{200, 200, 400, 300};
+  Log& log = NewLog();
+  HWND hint = MakeWindow(WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST | WS_EX_NOACTIVATE, box, "expose-popup", &log);
+  ASSERT_NE(WaitXWindow("expose-popup"), 0u);
+  auto allRed = [&] {
+    std::vector<std::uint32_t> px = Grab(box);
+    return px.size() == 20000 &&
+           std::all_of(px.begin(), px.end(), [](std::uint32_t p) { return p == 0xFF0000; });
+  };
+  ASSERT_TRUE(Pump(allRed));
+
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = 0x0000FF;
+  Window cover = XCreateWindow(probe_, root_, 250, 220, 100, 50, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(probe_, cover);
+  XSync(probe_, False);
+  std::vector<std::uint32_t> covered = Grab(RECT{260, 230, 261, 231});
+  ASSERT_EQ(covered.size(), 1u);
+  EXPECT_EQ(covered[0], 0x0000FFu);
+  XDestroyWindow(probe_, cover);
+  XSync(probe_, False);
+  EXPECT_TRUE(Pump(allRed)) << "the uncovered part was not blitted again";
+  EXPECT_TRUE(desktop_->IsWindow(hint));
+}
+
+TEST_F(X11BackendTest, FormIsADecoratedWindowWithItsTitle) {
+  Log& log = NewLog();
+  // "Café € 1", in code page 1252.
+  const std::string title = "Caf\xE9 \x80 1";
+  HWND form = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{40, 50, 440, 350}, title, &log);
+  ASSERT_NE(form, nullptr);
+  Window xw = WaitXWindow("Caf\xE9 ? 1");
+  ASSERT_NE(xw, 0u) << "no X window with the Latin-1 WM_NAME";
+  Atom type = 0;
+  EXPECT_EQ(Property(xw, "_NET_WM_NAME", &type), "Caf\xC3\xA9 \xE2\x82\xAC 1");
+  EXPECT_EQ(type, XInternAtom(probe_, "UTF8_STRING", False));
+
+  XWindowAttributes a;
+  XGetWindowAttributes(probe_, xw, &a);
+  EXPECT_FALSE(a.override_redirect);
+  EXPECT_EQ(a.x, 40);
+  EXPECT_EQ(a.y, 50);
+  EXPECT_EQ(a.width, 400);
+  EXPECT_EQ(a.height, 300);
+
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(probe_, xw, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & USPosition);
+  EXPECT_TRUE(hints.flags & PPosition);
+  EXPECT_FALSE(hints.flags & PMaxSize) << "a sizeable form must not be fixed in size";
+
+  Atom* protocols = nullptr;
+  int n = 0;
+  ASSERT_TRUE(XGetWMProtocols(probe_, xw, &protocols, &n));
+  Atom del = XInternAtom(probe_, "WM_DELETE_WINDOW", False);
+  EXPECT_TRUE(std::find(protocols, protocols + n, del) != protocols + n);
+  XFree(protocols);
+
+  SetWindowTextA(form, "Second");
+  Settle(50);
+  EXPECT_EQ(Property(xw, "_NET_WM_NAME"), "Second");
+  EXPECT_EQ(Property(xw, "WM_NAME"), "Second");
+
+  // A dialog owned by the form is transient for it; a hint never takes the focus.
+  HWND dialog = MakeWindow(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, WS_EX_DLGMODALFRAME,
+                           RECT{100, 100, 300, 200}, "dialog", &log, form);
+  Window xd = WaitXWindow("dialog");
+  ASSERT_NE(xd, 0u);
+  Window transientFor = 0;
+  EXPECT_TRUE(XGetTransientForHint(probe_, xd, &transientFor));
+  EXPECT_EQ(transientFor, xw);
+  XGetWindowAttributes(probe_, xd, &a);
+  EXPECT_FALSE(a.override_redirect) << "a pop-up with a caption is a dialog for the window manager";
+  ASSERT_TRUE(XGetWMNormalHints(probe_, xd, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PMaxSize) << "a dialog without a sizing frame keeps its size";
+
+  HWND hint = MakeWindow(WS_POPUP | WS_BORDER, WS_EX_TOPMOST, RECT{10, 10, 60, 30}, "hint", &log, form);
+  Window xh = WaitXWindow("hint");
+  ASSERT_NE(xh, 0u);
+  XWMHints* wmh = XGetWMHints(probe_, xh);
+  ASSERT_NE(wmh, nullptr);
+  EXPECT_TRUE(wmh->flags & InputHint);
+  EXPECT_FALSE(wmh->input);
+  XFree(wmh);
+  ShowWindow(hint, SW_SHOWNOACTIVATE);
+  Settle(50);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(probe_, &focus, &revert);
+  EXPECT_NE(focus, xh);
+  EXPECT_EQ(desktop_->GetActiveWindow(), dialog);
+}
+
+// The window manager's close button arrives as WM_DELETE_WINDOW; the form gets WM_CLOSE.
+TEST_F(X11BackendTest, DeleteWindowBecomesWmClose) {
+  Log& log = NewLog();
+  HWND form = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{40, 50, 440, 350}, "closable", &log);
+  Window xw = WaitXWindow("closable");
+  ASSERT_NE(xw, 0u);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = xw;
+  ev.xclient.message_type = XInternAtom(probe_, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(XInternAtom(probe_, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(probe_, xw, False, NoEventMask, &ev);
+  XFlush(probe_);
+  EXPECT_TRUE(Pump([&] { return log.Has(WM_CLOSE); }));
+  EXPECT_EQ(log.Last(WM_CLOSE)->hwnd, form);
+}
+
+// A move made on the server (the user dragging the frame) reaches the model; the backend's own
+// quick succession of moves is not undone by the server's late reports of the earlier ones.
+TEST_F(X11BackendTest, MovesOnTheServerReachTheModel) {
+  Log& log = NewLog();
+  HWND form = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{40, 50, 440, 350}, "movable", &log);
+  Window xw = WaitXWindow("movable");
+  ASSERT_NE(xw, 0u);
+  XMoveWindow(probe_, xw, 300, 200);
+  XFlush(probe_);
+  RECT r{};
+  EXPECT_TRUE(Pump([&] {
+    GetWindowRect(form, &r);
+    return r == RECT{300, 200, 700, 500};
+  })) << r.left
+      << "," << r.top;
+  EXPECT_TRUE(log.Has(WM_MOVE));
+
+  for (int i = 0; i < 20; ++i) SetWindowPos(form, HWND_TOP, 10 + i, 20 + i, 400, 300, SWP_NOZORDER);
+  Settle(300);
+  GetWindowRect(form, &r);
+  EXPECT_EQ(r, (RECT{29, 39, 429, 339}));
+  XWindowAttributes a;
+  XGetWindowAttributes(probe_, xw, &a);
+  EXPECT_EQ(a.x, 29);
+  EXPECT_EQ(a.y, 39);
+}
+
+// Pointer input comes from the server: motion, buttons and leaving all our windows.
+TEST_F(X11BackendTest, PointerInputReachesTheWindow) {
+  if (!InPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  Log& log = NewLog();
+  HWND form = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{100, 100, 500, 400}, "pointer", &log);
+  ASSERT_NE(WaitXWindow("pointer"), 0u);
+  Settle();
+  Run("mousemove 150 170");
+  ASSERT_TRUE(Pump([&] {
+    const MSG* m = log.Last(WM_MOUSEMOVE);
+    return m && GET_X_LPARAM(m->lParam) == 50 && GET_Y_LPARAM(m->lParam) == 70;
+  })) << "no WM_MOUSEMOVE at (50, 70)";
+  EXPECT_EQ(desktop_->GetCursorPos(), (POINT{150, 170}));
+  Run("click 1");
+  EXPECT_TRUE(Pump([&] { return log.Has(WM_LBUTTONDOWN) && log.Has(WM_LBUTTONUP); }));
+  EXPECT_EQ(log.Last(WM_LBUTTONDOWN)->hwnd, form);
+  Run("click 3");
+  EXPECT_TRUE(Pump([&] { return log.Has(WM_RBUTTONDOWN) && log.Has(WM_RBUTTONUP); }));
+  Run("mousemove 900 700");
+  EXPECT_TRUE(Pump([&] { return log.Has(WM_MOUSELEAVE); })) << "no WM_MOUSELEAVE after leaving";
+  EXPECT_EQ(desktop_->GetCursorPos(), (POINT{900, 700}));
+
+  // Warping moves the server's pointer.
+  desktop_->backend().WarpPointer(POINT{400, 300});
+  desktop_->backend().Flush();
+  XSync(probe_, False);
+  Window r1, c1;
+  int rx = 0, ry = 0, wx, wy;
+  unsigned mask;
+  XQueryPointer(probe_, root_, &r1, &c1, &rx, &ry, &wx, &wy, &mask);
+  EXPECT_EQ(rx, 400);
+  EXPECT_EQ(ry, 300);
+  EXPECT_TRUE(Pump([&] { return desktop_->GetCursorPos() == POINT{400, 300}; }));
+}
+
+// The pointer passes through the parts of a hint that its region cuts away.
+TEST_F(X11BackendTest, InputShapeLetsThePointerThrough) {
+  if (!InPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  Log& formLog = NewLog();
+  Log& hintLog = NewLog();
+  HWND form = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{0, 0, 600, 500}, "under", &formLog);
+  HWND hint = MakeWindow(WS_POPUP, WS_EX_TOPMOST, RECT{100, 100, 300, 200}, "over", &hintLog);
+  SetWindowRgn(hint, CreateEllipticRgn(0, 0, 200, 100), false);
+  ShowWindow(hint, SW_SHOWNOACTIVATE);
+  ASSERT_NE(WaitXWindow("over"), 0u);
+  Settle();
+  Run("mousemove 102 102");  // the box's corner, outside the ellipse
+  EXPECT_TRUE(Pump([&] {
+    const MSG* m = formLog.Last(WM_MOUSEMOVE);
+    return m && GET_X_LPARAM(m->lParam) == 102 && GET_Y_LPARAM(m->lParam) == 102;
+  }));
+  EXPECT_FALSE(hintLog.Has(WM_MOUSEMOVE));
+  Run("mousemove 200 150");  // the centre
+  EXPECT_TRUE(Pump([&] { return hintLog.Has(WM_MOUSEMOVE); }));
+  EXPECT_EQ(hintLog.Last(WM_MOUSEMOVE)->lParam, MAKELPARAM(100, 50));
+  (void)form;
+}
+
+TEST_F(X11BackendTest, KeyboardReachesTheFocusedForm) {
+  if (!InPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  Log& log = NewLog();
+  HWND form = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{100, 100, 500, 400}, "keys", &log);
+  ASSERT_NE(WaitXWindow("keys"), 0u);
+  Settle();
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(probe_, &focus, &revert);
+  EXPECT_EQ(focus, FindXWindow("keys")) << "a shown form takes the keyboard when no window manager runs";
+  Run("key a Return Tab Escape shift+b Down space");
+  struct Want {
+    UINT msg;
+    WPARAM wp;
+  };
+  const Want want[] = {{WM_KEYDOWN, 'A'},       {WM_CHAR, 'a'},          {WM_KEYUP, 'A'},
+                       {WM_KEYDOWN, VK_RETURN}, {WM_CHAR, '\r'},         {WM_KEYDOWN, VK_TAB},
+                       {WM_CHAR, '\t'},         {WM_KEYDOWN, VK_ESCAPE}, {WM_CHAR, 0x1B},
+                       {WM_KEYDOWN, VK_SHIFT},  {WM_KEYDOWN, 'B'},       {WM_CHAR, 'B'},
+                       {WM_KEYDOWN, VK_DOWN},   {WM_KEYDOWN, VK_SPACE},  {WM_CHAR, ' '}};
+  auto seen = [&](const Want& w) {
+    for (const MSG& m : log.msgs)
+      if (m.message == w.msg && m.wParam == w.wp) return true;
+    return false;
+  };
+  EXPECT_TRUE(Pump([&] { return seen(want[std::size(want) - 1]); }));
+  for (const Want& w : want)
+    EXPECT_TRUE(seen(w)) << "message 0x" << std::hex << w.msg << " wParam 0x" << w.wp;
+  for (const MSG& m : log.msgs) {
+    if (m.message == WM_KEYDOWN || m.message == WM_CHAR) {
+      EXPECT_EQ(m.hwnd, form);
+    }
+  }
+}
+
+// The cursor image is read from the server: over our windows it is the arrow, whose tip is the
+// hot spot, with visible rows below it.
+TEST_F(X11BackendTest, CursorImageComesFromTheServer) {
+  Log& log = NewLog();
+  MakeWindow(WS_POPUP | WS_VISIBLE, WS_EX_NOACTIVATE, RECT{0, 0, 400, 400}, "cursor", &log);
+  ASSERT_NE(WaitXWindow("cursor"), 0u);
+  desktop_->backend().WarpPointer(POINT{200, 200});
+  desktop_->backend().Flush();
+  Settle(100);
+  CursorInfo c = desktop_->Cursor();
+  ASSERT_GT(c.width, 0);
+  ASSERT_GT(c.height, 0);
+  ASSERT_EQ(c.alpha.size(), std::size_t(c.width) * std::size_t(c.height)) << "no cursor image";
+  EXPECT_GE(c.hotSpot.x, 0);
+  EXPECT_LT(c.hotSpot.x, c.width);
+  EXPECT_GE(c.hotSpot.y, 0);
+  EXPECT_LT(c.hotSpot.y, c.height);
+  int lowest = -1;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x)
+      if (c.alpha[std::size_t(y) * c.width + x]) lowest = y;
+  EXPECT_GT(lowest - c.hotSpot.y, 5) << "the arrow reaches below its tip";
+  EXPECT_EQ(desktop_->GetSystemMetrics(SM_CYCURSOR), c.height);
+
+  // Over the bare root the server shows its own cursor, which is not our arrow.
+  desktop_->backend().WarpPointer(POINT{800, 600});
+  desktop_->backend().Flush();
+  Settle(100);
+  CursorInfo root = desktop_->Cursor();
+  EXPECT_NE(root.alpha, c.alpha);
+}
+
+// Losing the display ends the program with status 1 and a message, not with a crash.
+TEST_F(X11BackendTest, LostConnectionEndsTheProgram) {
+  desktop_.reset();
+  int err[2], ready[2];
+  ASSERT_EQ(pipe(err), 0);
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(err[0]);
+    close(ready[0]);
+    dup2(err[1], 2);
+    alarm(20);
+    SteadyClock clock;
+    std::string error;
+    auto backend = CreateX11Backend(server_.display().c_str(), &error);
+    if (!backend) _exit(3);
+    Desktop d(clock, std::move(backend));
+    WindowParams p;
+    p.style = WS_POPUP | WS_VISIBLE;
+    p.width = 50;
+    p.height = 50;
+    d.CreateWindowExA(p);
+    d.backend().Flush();
+    if (write(ready[1], "r", 1) != 1) _exit(4);
+    MSG m;
+    while (d.GetMessageA(&m, nullptr, 0, 0)) d.DispatchMessageA(&m);
+    _exit(2);
+  }
+  close(err[1]);
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  XCloseDisplay(probe_);
+  probe_ = nullptr;
+  server_.Kill();
+  std::string text;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(err[0], buf, sizeof buf)) > 0) text.append(buf, std::size_t(n));
+  close(err[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the program did not exit but ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(text.find("lost the connection to the X display"), std::string::npos) << text;
+}
+
+}  // namespace
+#endif  // NIMBHINT_HAVE_X11
