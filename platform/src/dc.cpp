@@ -874,13 +874,17 @@ bool StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, 
   if (!d || !s || rop != SRCCOPY) return false;
   if (cx == cx1 && cy == cy1 && cx >= 0 && cy >= 0) return BitBlt(dst, x, y, cx, cy, src, x1, y1, rop);
   if (cx == 0 || cy == 0 || cx1 == 0 || cy1 == 0) return true;
-  // Negative extents run leftwards or upwards; opposite signs mirror the image.
+  // A negative extent runs leftwards or upwards from its pixel: x, x - 1, ..., x + cx + 1.
+  // Opposite signs in source and destination mirror the image.
   I64 dx0 = x, dy0 = y, dw = cx, dh = cy, sx0 = x1, sy0 = y1, sw = cx1, sh = cy1;
   const bool mirrorX = (dw < 0) != (sw < 0), mirrorY = (dh < 0) != (sh < 0);
-  if (dw < 0) dx0 += dw, dw = -dw;
-  if (dh < 0) dy0 += dh, dh = -dh;
-  if (sw < 0) sx0 += sw, sw = -sw;
-  if (sh < 0) sy0 += sh, sh = -sh;
+  auto normalize = [](I64& pos, I64& len) {
+    if (len < 0) pos += len + 1, len = -len;
+  };
+  normalize(dx0, dw);
+  normalize(dy0, dh);
+  normalize(sx0, sw);
+  normalize(sy0, sh);
   DrawTarget td, ts;
   GetDrawTarget(d, td);
   GetDrawTarget(s, ts);
