@@ -6,3 +6,5 @@
 #include "nimbhint/vcl/controls.h"
 #include "nimbhint/vcl/forms.h"
 #include "nimbhint/vcl/streaming.h"
+#include "nimbhint/vcl/stdctrls.h"
+#include "nimbhint/vcl/dialogs.h"
