@@ -1,35 +1,828 @@
-// Form descriptions: reader, writer and named resources.
+// Form descriptions: the reader of the text form format and the registry of named descriptions.
+//
+// The reader scans one token at a time and applies every stored value as soon as it has read it,
+// so values reach a component in the order in which they stand. Nesting of objects and of values
+// is bounded, every buffer grows only with the input consumed, and any failure frees the
+// components made by the failed read before the error leaves.
 #include "nimbhint/vcl/streaming.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <map>
+#include <new>
+
+#include "nimbhint/vcl/controls.h"
+#include "nimbhint/vcl/graphics.h"
+#include "streaming_internal.h"
 
 namespace vcl {
 
+namespace streaming_detail {
+
 namespace {
-std::map<std::string, std::string>& Resources() {
-  static std::map<std::string, std::string> resources;
-  return resources;
+struct CharsetName {
+  std::int64_t value;
+  const char* ident;
+};
+constexpr CharsetName kCharsets[] = {
+    {0, "ANSI_CHARSET"},      {1, "DEFAULT_CHARSET"},    {2, "SYMBOL_CHARSET"},
+    {77, "MAC_CHARSET"},      {128, "SHIFTJIS_CHARSET"}, {129, "HANGEUL_CHARSET"},
+    {130, "JOHAB_CHARSET"},   {134, "GB2312_CHARSET"},   {136, "CHINESEBIG5_CHARSET"},
+    {161, "GREEK_CHARSET"},   {162, "TURKISH_CHARSET"},  {163, "VIETNAMESE_CHARSET"},
+    {177, "HEBREW_CHARSET"},  {178, "ARABIC_CHARSET"},   {186, "BALTIC_CHARSET"},
+    {204, "RUSSIAN_CHARSET"}, {222, "THAI_CHARSET"},     {238, "EASTEUROPE_CHARSET"},
+    {255, "OEM_CHARSET"},
+};
+}  // namespace
+
+bool CharsetToIdent(std::int64_t value, std::string& ident) {
+  for (const auto& c : kCharsets)
+    if (c.value == value) {
+      ident = c.ident;
+      return true;
+    }
+  return false;
 }
+
+bool IdentToCharset(std::string_view ident, std::int64_t& value) {
+  for (const auto& c : kCharsets)
+    if (SameText(ident, c.ident)) {
+      value = c.value;
+      return true;
+    }
+  return false;
+}
+
+bool IntToIdent(const TPropInfo& prop, std::int64_t value, std::string& ident) {
+  if (prop.toIdent) return prop.toIdent(value, ident);
+  return SameText(prop.name, "Charset") && CharsetToIdent(value, ident);
+}
+
+bool IdentToInt(const TPropInfo& prop, std::string_view ident, std::int64_t& value) {
+  if (prop.fromIdent) return prop.fromIdent(ident, value);
+  return SameText(prop.name, "Charset") && IdentToCharset(ident, value);
+}
+
+bool IsNameProp(const TPropInfo& prop) {
+  return prop.kind == TPropKind::String && SameText(prop.name, "Name");
+}
+
+}  // namespace streaming_detail
+
+namespace {
+
+using namespace streaming_detail;
+
+constexpr int kMaxObjectDepth = 64;
+constexpr int kMaxValueDepth = 64;
+constexpr std::size_t kMaxIdentifier = 255;
+constexpr std::size_t kMaxNumber = 64;
+
 std::string Upper(std::string_view s) {
   std::string r(s);
   for (char& c : r)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   return r;
 }
+
+bool IsIdentStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsIdentChar(char c) {
+  return IsIdentStart(c) || (c >= '0' && c <= '9');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+// Character codes above 255 (#8364) name Unicode characters; the strings hold cp1252 bytes.
+char CodeToByte(std::uint32_t code) {
+  if (code < 256) return char(code);
+  static constexpr std::uint16_t k80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                            0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  for (int i = 0; i < 32; ++i)
+    if (k80[i] == code) return char(0x80 + i);
+  return '?';
+}
+
+enum class Tok { Eof, Ident, String, Integer, Float, Char };
+
+struct Token {
+  Tok kind = Tok::Eof;
+  int line = 1;
+  char ch = 0;
+  std::string text;  // identifier or string value
+  std::int64_t i = 0;
+  bool hex = false;
+  double f = 0;
+};
+
+class Lexer {
+ public:
+  Lexer(std::string_view text, std::string_view source) : text_(text), source_(source) {
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+  }
+
+  const Token& Current() const { return tok_; }
+  bool IsChar(char c) const { return tok_.kind == Tok::Char && tok_.ch == c; }
+  bool IsIdent(std::string_view word) const { return tok_.kind == Tok::Ident && SameText(tok_.text, word); }
+  bool StartsWith(std::string_view prefix) const { return text_.substr(pos_, prefix.size()) == prefix; }
+
+  std::string Where(int line) const { return source_ + "(" + std::to_string(line) + "): "; }
+  [[noreturn]] void Error(const std::string& message) const {
+    throw EParserError(Where(tok_.line) + message);
+  }
+  [[noreturn]] void ErrorAt(int line, const std::string& message) const {
+    throw EParserError(Where(line) + message);
+  }
+  [[noreturn]] void Expected(const std::string& what) const {
+    Error(what + " expected but " + Describe() + " found");
+  }
+
+  std::string Describe() const {
+    switch (tok_.kind) {
+      case Tok::Eof:
+        return "end of file";
+      case Tok::Ident:
+        return "identifier " + tok_.text;
+      case Tok::String:
+        return "string";
+      case Tok::Integer:
+      case Tok::Float:
+        return "number";
+      case Tok::Char:
+        return std::string("'") + tok_.ch + "'";
+    }
+    return "token";
+  }
+
+  void Next() {
+    SkipBlanks();
+    tok_ = Token{};
+    tok_.line = line_;
+    if (pos_ >= text_.size()) return;
+    const char c = text_[pos_];
+    if (IsIdentStart(c)) {
+      const std::size_t start = pos_;
+      while (pos_ < text_.size() && IsIdentChar(text_[pos_])) ++pos_;
+      if (pos_ - start > kMaxIdentifier) Error("Identifier too long");
+      tok_.kind = Tok::Ident;
+      tok_.text.assign(text_.substr(start, pos_ - start));
+    } else if (c == '\'' || c == '#') {
+      ScanString();
+    } else if (IsDigit(c) || c == '$' ||
+               (c == '-' && pos_ + 1 < text_.size() &&
+                (IsDigit(text_[pos_ + 1]) || text_[pos_ + 1] == '$'))) {
+      ScanNumber();
+    } else if (std::string_view(":=.[],()<>{}+-").find(c) != std::string_view::npos) {
+      tok_.kind = Tok::Char;
+      tok_.ch = c;
+      ++pos_;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "%02X", unsigned(static_cast<unsigned char>(c)));
+      Error(std::string("Invalid character $") + buf);
+    }
+  }
+
+  // The current token is '{': reads hex digit pairs up to the closing '}' and moves past it.
+  std::vector<std::uint8_t> ReadBinary() {
+    std::vector<std::uint8_t> bytes;
+    for (;;) {
+      SkipBlanks();
+      if (pos_ >= text_.size()) ErrorAt(line_, "'}' expected but end of file found");
+      const char c = text_[pos_];
+      if (c == '}') {
+        ++pos_;
+        break;
+      }
+      const int hi = HexValue(c);
+      const int lo = pos_ + 1 < text_.size() ? HexValue(text_[pos_ + 1]) : -1;
+      if (hi < 0 || lo < 0) ErrorAt(line_, "Invalid binary value");
+      bytes.push_back(std::uint8_t(hi * 16 + lo));
+      pos_ += 2;
+    }
+    Next();
+    return bytes;
+  }
+
+ private:
+  void SkipBlanks() {
+    while (pos_ < text_.size() && IsBlank(text_[pos_])) {
+      const char c = text_[pos_++];
+      if (c == '\n' || (c == '\r' && (pos_ >= text_.size() || text_[pos_] != '\n'))) ++line_;
+    }
+  }
+
+  void ScanString() {
+    tok_.kind = Tok::String;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '\'') {
+        ++pos_;
+        for (;;) {
+          if (pos_ >= text_.size() || text_[pos_] == '\r' || text_[pos_] == '\n')
+            Error("Unterminated string");
+          const char d = text_[pos_++];
+          if (d == '\'') {
+            if (pos_ < text_.size() && text_[pos_] == '\'') {
+              tok_.text += '\'';
+              ++pos_;
+              continue;
+            }
+            break;
+          }
+          tok_.text += d;
+        }
+      } else if (c == '#') {
+        ++pos_;
+        bool hex = pos_ < text_.size() && text_[pos_] == '$';
+        if (hex) ++pos_;
+        std::uint32_t code = 0;
+        int digits = 0;
+        while (pos_ < text_.size()) {
+          const int d = hex ? HexValue(text_[pos_]) : (IsDigit(text_[pos_]) ? text_[pos_] - '0' : -1);
+          if (d < 0) break;
+          code = code * (hex ? 16 : 10) + std::uint32_t(d);
+          if (code > 0x10FFFF) Error("Invalid character code");
+          ++digits;
+          ++pos_;
+        }
+        if (digits == 0) Error("Invalid character code");
+        tok_.text += CodeToByte(code);
+      } else {
+        break;
+      }
+    }
+  }
+
+  void ScanNumber() {
+    const std::size_t start = pos_;
+    bool negative = false;
+    if (text_[pos_] == '-') {
+      negative = true;
+      ++pos_;
+    }
+    if (text_[pos_] == '$') {
+      ++pos_;
+      std::uint64_t v = 0;
+      int digits = 0;
+      while (pos_ < text_.size() && HexValue(text_[pos_]) >= 0) {
+        if (v > (std::numeric_limits<std::uint64_t>::max() >> 4)) Error("Integer overflow");
+        v = v * 16 + std::uint64_t(HexValue(text_[pos_]));
+        ++digits;
+        ++pos_;
+      }
+      if (digits == 0 || (pos_ < text_.size() && IsIdentChar(text_[pos_]))) Error("Invalid integer");
+      // Hexadecimal literals are bit patterns: $FFFFFFFFFFFFFFFF is -1.
+      tok_.kind = Tok::Integer;
+      tok_.hex = true;
+      tok_.i = std::int64_t(v);
+      if (negative) {
+        if (v > std::uint64_t(std::numeric_limits<std::int64_t>::max())) Error("Integer overflow");
+        tok_.i = -tok_.i;
+      }
+      return;
+    }
+    while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
+    bool isFloat = false;
+    if (pos_ + 1 < text_.size() && text_[pos_] == '.' && IsDigit(text_[pos_ + 1])) {
+      isFloat = true;
+      ++pos_;
+      while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      std::size_t p = pos_ + 1;
+      if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) ++p;
+      if (p >= text_.size() || !IsDigit(text_[p])) Error("Invalid number");
+      while (p < text_.size() && IsDigit(text_[p])) ++p;
+      pos_ = p;
+      isFloat = true;
+    }
+    if (pos_ < text_.size() && IsIdentChar(text_[pos_])) Error("Invalid number");
+    const std::string_view lexeme = text_.substr(start, pos_ - start);
+    if (lexeme.size() > kMaxNumber) Error("Invalid number");
+    if (isFloat) {
+      double f = 0;
+      auto [end, ec] = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), f);
+      if (ec != std::errc() || end != lexeme.data() + lexeme.size() || !std::isfinite(f))
+        Error("Invalid floating point value");
+      tok_.kind = Tok::Float;
+      tok_.f = f;
+      return;
+    }
+    std::int64_t v = 0;
+    auto [end, ec] = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), v);
+    if (ec == std::errc::result_out_of_range) Error("Integer overflow");
+    if (ec != std::errc() || end != lexeme.data() + lexeme.size()) Error("Invalid integer");
+    tok_.kind = Tok::Integer;
+    tok_.i = v;
+  }
+
+  std::string_view text_;
+  std::string source_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  Token tok_;
+};
+
+struct Value {
+  enum Kind { Integer, Float, String, Ident, Set, List, Collection, Binary } kind = Integer;
+  int line = 0;
+  std::int64_t i = 0;
+  bool hex = false;
+  double f = 0;
+  std::string s;                    // String and Ident
+  std::vector<std::string> names;   // Set
+  std::vector<Value> items;         // List
+  std::vector<std::uint8_t> bytes;  // Binary
+};
+
+// The property with that name on the class or its ancestors, the most derived one first.
+const TPropInfo* FindPropIn(TClass cls, std::string_view name) {
+  for (TClass c = cls; c; c = c->parent)
+    for (const TPropInfo& p : c->props)
+      if (SameText(p.name, name)) return &p;
+  return nullptr;
+}
+
+const TMethodInfo* FindMethodIn(TClass cls, std::string_view name) {
+  for (TClass c = cls; c; c = c->parent)
+    for (const TMethodInfo& m : c->methods)
+      if (m.name && SameText(m.name, name)) return &m;
+  return nullptr;
+}
+
+bool ToInt32(const Value& v, std::int32_t& out) {
+  if (v.hex && v.i >= 0 && v.i <= std::int64_t(0xFFFFFFFFu)) {
+    out = std::int32_t(std::uint32_t(v.i));
+    return true;
+  }
+  if (v.i < std::numeric_limits<std::int32_t>::min() || v.i > std::numeric_limits<std::int32_t>::max())
+    return false;
+  out = std::int32_t(v.i);
+  return true;
+}
+
+class Reader {
+ public:
+  Reader(std::string_view text, std::string_view source, TComponent* root, TComponent* newOwner)
+      : lex_(text, source), root_(root), newOwner_(newOwner) {}
+
+  TComponent* Run() {
+    try {
+      if (lex_.StartsWith("TPF0")) lex_.ErrorAt(1, "Binary form descriptions are not supported");
+      lex_.Next();
+      ReadObject(nullptr, 0);
+      if (lex_.Current().kind != Tok::Eof) lex_.Expected("End of file");
+      Finish();
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+    return root_;
+  }
+
+ private:
+  template <class F>
+  void Guard(int line, F&& f) {
+    try {
+      f();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw EReadError(lex_.Where(line) + e.what());
+    }
+  }
+  [[noreturn]] void Fail(int line, const std::string& message) const {
+    throw EReadError(lex_.Where(line) + message);
+  }
+
+  // Loaded runs once every stored value of the tree is in place: csLoading is cleared on each
+  // component first, then Loaded is called on the components in the order they were read, the
+  // root last.
+  void Finish() {
+    for (TComponent* c : loading_) c->SetLoadingState(false);
+    for (std::size_t k = 1; k < loading_.size(); ++k)
+      Guard(lex_.Current().line, [&] { loading_[k]->Loaded(); });
+    if (!loading_.empty()) Guard(lex_.Current().line, [&] { loading_[0]->Loaded(); });
+  }
+
+  void Rollback() noexcept {
+    for (std::size_t k = created_.size(); k-- > 0;) delete created_[k];
+    created_.clear();
+    if (root_) {
+      if (ownsRoot_) {
+        delete root_;
+        root_ = nullptr;
+      } else {
+        root_->SetLoadingState(false);
+      }
+    }
+    for (TComponent* c : reused_) c->SetLoadingState(false);
+  }
+
+  void ReadObject(TComponent* enclosing, int depth) {
+    if (depth >= kMaxObjectDepth) lex_.Error("Objects nested too deeply");
+    const bool inherited = lex_.IsIdent("inherited") || lex_.IsIdent("inline");
+    if (!inherited && !lex_.IsIdent("object")) lex_.Expected("'object'");
+    const int line = lex_.Current().line;
+    lex_.Next();
+    if (lex_.Current().kind != Tok::Ident) lex_.Expected("Identifier");
+    std::string name = lex_.Current().text, className;
+    lex_.Next();
+    if (lex_.IsChar(':')) {
+      lex_.Next();
+      if (lex_.Current().kind != Tok::Ident) lex_.Expected("Identifier");
+      className = lex_.Current().text;
+      lex_.Next();
+    } else {
+      className = std::move(name);
+      name.clear();
+    }
+
+    TComponent* comp =
+        enclosing ? Child(enclosing, name, className, inherited, line) : Root(name, className, line);
+
+    for (;;) {
+      if (lex_.Current().kind != Tok::Ident) lex_.Expected("'end'");
+      if (lex_.IsIdent("end")) {
+        lex_.Next();
+        return;
+      }
+      if (lex_.IsIdent("object") || lex_.IsIdent("inherited") || lex_.IsIdent("inline")) {
+        ReadObject(comp, depth + 1);
+        continue;
+      }
+      ReadProperty(comp);
+    }
+  }
+
+  TComponent* Root(const std::string& name, const std::string& className, int line) {
+    if (!root_) {
+      TClass cls = FindClass(className);
+      if (!cls) Fail(line, "Class " + className + " not found");
+      if (!cls->InheritsFrom(&TComponent::StaticClass()))
+        Fail(line, "Class " + className + " is not a component");
+      Guard(line, [&] { root_ = cls->CreateInstance(newOwner_); });
+      ownsRoot_ = true;
+    } else if (!SameText(className, root_->ClassName())) {
+      Fail(line, "Class " + className + " does not match the component read into, a " + root_->ClassName());
+    }
+    root_->SetLoadingState(true);
+    loading_.push_back(root_);
+    if (!name.empty()) {
+      // A second instance of a form gets a name of its own among its owner's components.
+      std::string unique = name;
+      if (TComponent* owner = root_->Owner())
+        for (int n = 1;; ++n) {
+          TComponent* other = owner->FindComponent(unique);
+          if (!other || other == root_) break;
+          unique = name + "_" + std::to_string(n);
+        }
+      if (root_->Name() != unique) Guard(line, [&] { root_->SetName(unique); });
+    }
+    return root_;
+  }
+
+  TComponent* Child(TComponent* enclosing, const std::string& name, const std::string& className,
+                    bool inherited, int line) {
+    if (inherited && !name.empty())
+      if (TComponent* existing = root_->FindComponent(name)) {
+        if (!SameText(existing->ClassName(), className))
+          Fail(line, "Component " + name + " is a " + existing->ClassName() + ", not a " + className);
+        existing->SetLoadingState(true);
+        loading_.push_back(existing);
+        reused_.push_back(existing);
+        return existing;
+      }
+    TClass cls = FindClass(className);
+    if (!cls) Fail(line, "Class " + className + " not found");
+    if (!cls->InheritsFrom(&TComponent::StaticClass()))
+      Fail(line, "Class " + className + " is not a component");
+    if (!name.empty() && root_->FindComponent(name))
+      Fail(line, "A component named " + name + " already exists");
+    TComponent* comp = nullptr;
+    Guard(line, [&] { comp = cls->CreateInstance(root_); });
+    created_.push_back(comp);
+    comp->SetLoadingState(true);
+    loading_.push_back(comp);
+    if (!name.empty()) Guard(line, [&] { comp->SetName(name); });
+    if (auto* control = dynamic_cast<TControl*>(comp))
+      if (auto* parent = dynamic_cast<TWinControl*>(enclosing))
+        Guard(line, [&] { control->SetParent(parent); });
+    return comp;
+  }
+
+  std::vector<std::string> ReadPath() {
+    std::vector<std::string> path{lex_.Current().text};
+    lex_.Next();
+    while (lex_.IsChar('.')) {
+      lex_.Next();
+      if (lex_.Current().kind != Tok::Ident) lex_.Expected("Identifier");
+      path.push_back(lex_.Current().text);
+      lex_.Next();
+    }
+    return path;
+  }
+
+  void ReadProperty(TComponent* comp) {
+    const int line = lex_.Current().line;
+    std::vector<std::string> path = ReadPath();
+    if (!lex_.IsChar('=')) lex_.Expected("'='");
+    lex_.Next();
+    Value v = ReadValue(0);
+    Apply(comp, path, v, line);
+  }
+
+  Value ReadValue(int depth) {
+    if (depth >= kMaxValueDepth) lex_.Error("Values nested too deeply");
+    Value v;
+    const Token& t = lex_.Current();
+    v.line = t.line;
+    switch (t.kind) {
+      case Tok::Integer:
+        v.kind = Value::Integer;
+        v.i = t.i;
+        v.hex = t.hex;
+        lex_.Next();
+        return v;
+      case Tok::Float:
+        v.kind = Value::Float;
+        v.f = t.f;
+        lex_.Next();
+        return v;
+      case Tok::String:
+        v.kind = Value::String;
+        v.s = t.text;
+        lex_.Next();
+        while (lex_.IsChar('+')) {
+          lex_.Next();
+          if (lex_.Current().kind != Tok::String) lex_.Expected("String");
+          v.s += lex_.Current().text;
+          lex_.Next();
+        }
+        return v;
+      case Tok::Ident:
+        v.kind = Value::Ident;
+        v.s = t.text;
+        lex_.Next();
+        while (lex_.IsChar('.')) {
+          lex_.Next();
+          if (lex_.Current().kind != Tok::Ident) lex_.Expected("Identifier");
+          v.s += '.';
+          v.s += lex_.Current().text;
+          lex_.Next();
+        }
+        return v;
+      case Tok::Eof:
+        lex_.Expected("Property value");
+      case Tok::Char:
+        break;
+    }
+    switch (t.ch) {
+      case '[':
+        v.kind = Value::Set;
+        lex_.Next();
+        if (!lex_.IsChar(']'))
+          for (;;) {
+            if (lex_.Current().kind != Tok::Ident) lex_.Expected("Identifier");
+            v.names.push_back(lex_.Current().text);
+            lex_.Next();
+            if (lex_.IsChar(']')) break;
+            if (!lex_.IsChar(',')) lex_.Expected("']'");
+            lex_.Next();
+          }
+        lex_.Next();
+        return v;
+      case '(':
+        v.kind = Value::List;
+        lex_.Next();
+        while (!lex_.IsChar(')')) {
+          if (lex_.Current().kind == Tok::Eof) lex_.Expected("')'");
+          v.items.push_back(ReadValue(depth + 1));
+        }
+        lex_.Next();
+        return v;
+      case '<':
+        v.kind = Value::Collection;
+        lex_.Next();
+        while (!lex_.IsChar('>')) {
+          if (!lex_.IsIdent("item")) lex_.Expected("'item'");
+          lex_.Next();
+          if (lex_.IsChar('[')) {
+            lex_.Next();
+            if (lex_.Current().kind != Tok::Integer) lex_.Expected("Integer");
+            lex_.Next();
+            if (!lex_.IsChar(']')) lex_.Expected("']'");
+            lex_.Next();
+          }
+          while (!lex_.IsIdent("end")) {
+            if (lex_.Current().kind != Tok::Ident) lex_.Expected("'end'");
+            ReadPath();
+            if (!lex_.IsChar('=')) lex_.Expected("'='");
+            lex_.Next();
+            ReadValue(depth + 1);
+          }
+          lex_.Next();
+          ++v.i;
+        }
+        lex_.Next();
+        return v;
+      case '{':
+        v.kind = Value::Binary;
+        v.bytes = lex_.ReadBinary();
+        return v;
+      default:
+        lex_.Expected("Property value");
+    }
+  }
+
+  // Walks a dotted path to the object holding its last property, then stores the value there.
+  void Apply(TComponent* comp, const std::vector<std::string>& path, const Value& v, int line) {
+    std::string full = path[0];
+    for (std::size_t k = 1; k < path.size(); ++k) full += "." + path[k];
+    TObject* obj = comp;
+    for (std::size_t k = 0; k + 1 < path.size(); ++k) {
+      const TPropInfo* p = FindPropIn(obj->ClassType(), path[k]);
+      if (!p || (p->kind != TPropKind::Class && p->kind != TPropKind::Strings) || !p->getObj)
+        Fail(line, "Property " + full + " does not exist");
+      TPersistent* sub = nullptr;
+      Guard(line, [&] { sub = p->getObj(obj); });
+      if (!sub) Fail(line, "Property " + full + " does not exist");
+      obj = sub;
+    }
+    const std::string& last = path.back();
+    const TPropInfo* p = FindPropIn(obj->ClassType(), last);
+    if (!p) {
+      if (path.size() > 1 && SameText(last, "Strings"))
+        if (auto* strings = dynamic_cast<TStrings*>(obj)) return SetStrings(strings, v, full, line);
+      if (path.size() > 1 && SameText(last, "Data"))
+        if (auto* picture = dynamic_cast<TPicture*>(obj)) {
+          if (v.kind != Value::Binary) Fail(line, "Invalid property value (" + full + ")");
+          return Guard(line, [&] { picture->LoadData(v.bytes); });
+        }
+      Fail(line, "Property " + full + " does not exist");
+    }
+    SetValue(obj, *p, v, full, line);
+  }
+
+  void SetStrings(TStrings* strings, const Value& v, const std::string& full, int line) {
+    if (v.kind != Value::List) Fail(line, "Invalid property value (" + full + ")");
+    for (const Value& item : v.items)
+      if (item.kind != Value::String) Fail(item.line, "Invalid property value (" + full + ")");
+    Guard(line, [&] {
+      strings->Clear();
+      for (const Value& item : v.items) strings->Add(item.s);
+    });
+  }
+
+  void SetOrd(TObject* obj, const TPropInfo& p, std::int64_t value, const std::string& full, int line) {
+    if (!p.setOrd) Fail(line, "Property " + full + " is read-only");
+    Guard(line, [&] { p.setOrd(obj, value); });
+  }
+
+  std::int64_t EnumOrdinal(const TPropInfo& p, const Value& v, const std::string& name,
+                           const std::string& full) {
+    for (std::size_t k = 0; k < p.enumNames.size(); ++k)
+      if (p.enumNames[k] && SameText(p.enumNames[k], name)) return std::int64_t(k);
+    Fail(v.line, "Invalid property value (" + full + " = " + name + ")");
+  }
+
+  void SetValue(TObject* obj, const TPropInfo& p, const Value& v, const std::string& full, int line) {
+    const std::string invalid = "Invalid property value (" + full + ")";
+    switch (p.kind) {
+      case TPropKind::Integer:
+      case TPropKind::Color: {
+        std::int32_t value = 0;
+        if (v.kind == Value::Integer) {
+          if (!ToInt32(v, value)) Fail(v.line, "Integer overflow (" + full + ")");
+        } else if (v.kind == Value::Ident) {
+          std::int64_t ident = 0;
+          TColor color = 0;
+          if (p.kind == TPropKind::Color && IdentToColor(v.s, color))
+            value = color;
+          else if (p.kind == TPropKind::Integer && IdentToInt(p, v.s, ident))
+            value = std::int32_t(ident);
+          else
+            Fail(v.line, "Invalid property value (" + full + " = " + v.s + ")");
+        } else {
+          Fail(v.line, invalid);
+        }
+        return SetOrd(obj, p, value, full, line);
+      }
+      case TPropKind::Boolean:
+        if (v.kind == Value::Ident && SameText(v.s, "True")) return SetOrd(obj, p, 1, full, line);
+        if (v.kind == Value::Ident && SameText(v.s, "False")) return SetOrd(obj, p, 0, full, line);
+        Fail(v.line, invalid);
+      case TPropKind::Enum:
+        if (v.kind != Value::Ident) Fail(v.line, invalid);
+        return SetOrd(obj, p, EnumOrdinal(p, v, v.s, full), full, line);
+      case TPropKind::Set: {
+        if (v.kind != Value::Set) Fail(v.line, invalid);
+        std::uint64_t mask = 0;
+        for (const std::string& name : v.names) {
+          const std::int64_t ord = EnumOrdinal(p, v, name, full);
+          if (ord >= 64) Fail(v.line, invalid);
+          mask |= std::uint64_t(1) << ord;
+        }
+        return SetOrd(obj, p, std::int64_t(mask), full, line);
+      }
+      case TPropKind::Float: {
+        double value = 0;
+        if (v.kind == Value::Integer)
+          value = double(v.i);
+        else if (v.kind == Value::Float)
+          value = v.f;
+        else
+          Fail(v.line, invalid);
+        if (!p.setFloat) Fail(line, "Property " + full + " is read-only");
+        return Guard(line, [&] { p.setFloat(obj, value); });
+      }
+      case TPropKind::String:
+        if (v.kind != Value::String) Fail(v.line, invalid);
+        if (!p.setStr) Fail(line, "Property " + full + " is read-only");
+        return Guard(line, [&] { p.setStr(obj, v.s); });
+      case TPropKind::Strings: {
+        TPersistent* sub = nullptr;
+        if (p.getObj) Guard(line, [&] { sub = p.getObj(obj); });
+        auto* strings = dynamic_cast<TStrings*>(sub);
+        if (!strings) Fail(line, "Property " + full + " is read-only");
+        return SetStrings(strings, v, full, line);
+      }
+      case TPropKind::Binary:
+        if (v.kind != Value::Binary) Fail(v.line, invalid);
+        if (!p.setBytes) Fail(line, "Property " + full + " is read-only");
+        return Guard(line, [&] { p.setBytes(obj, v.bytes); });
+      case TPropKind::Class:
+        if (v.kind == Value::Collection)
+          Fail(v.line, "Property " + full + " is not a collection this library reads");
+        Fail(v.line, invalid);
+      case TPropKind::Event: {
+        if (v.kind != Value::Ident) Fail(v.line, invalid);
+        TNotifyEvent* event = nullptr;
+        if (p.event) Guard(line, [&] { event = p.event(obj); });
+        if (!event) Fail(line, "Property " + full + " is read-only");
+        if (SameText(v.s, "nil")) {
+          *event = TNotifyEvent();
+          return;
+        }
+        const TMethodInfo* method = FindMethodIn(root_->ClassType(), v.s);
+        if (!method || !method->invoke) Fail(v.line, "Method " + v.s + " not found in " + root_->ClassName());
+        TComponent* root = root_;
+        auto invoke = method->invoke;
+        *event = TNotifyEvent([root, invoke](TObject* sender) { invoke(root, sender); }, method->name);
+        return;
+      }
+    }
+    Fail(line, invalid);
+  }
+
+  Lexer lex_;
+  TComponent* root_;
+  TComponent* newOwner_;
+  bool ownsRoot_ = false;
+  std::vector<TComponent*> created_;  // in creation order; freed when the read fails
+  std::vector<TComponent*> reused_;   // components of the root named by `inherited` blocks
+  std::vector<TComponent*> loading_;  // the root first, then every component read, in order
+};
+
+std::map<std::string, std::string>& Resources() {
+  static std::map<std::string, std::string> resources;
+  return resources;
+}
+
 }  // namespace
 
-void RegisterFormResource(std::string_view name, std::string_view text) { Resources()[Upper(name)] = std::string(text); }
+void RegisterFormResource(std::string_view name, std::string_view text) {
+  Resources()[Upper(name)] = std::string(text);
+}
 
 const std::string* FindFormResource(std::string_view name) {
   auto it = Resources().find(Upper(name));
   return it == Resources().end() ? nullptr : &it->second;
 }
 
-void ReadComponentFromText(TComponent*, std::string_view, std::string_view sourceName) {
-  throw EReadError(std::string(sourceName) + ": form reading is not available yet");
+void ReadComponentFromText(TComponent* root, std::string_view text, std::string_view sourceName) {
+  if (!root) throw EReadError(std::string(sourceName) + ": no component to read into");
+  Reader(text, sourceName, root, nullptr).Run();
 }
 
 bool ReadComponentRes(TComponent* root) {
+  if (!root) return false;
   const std::string name = Upper(root->ClassName());
   const std::string* text = FindFormResource(name);
   if (!text) return false;
@@ -37,10 +830,8 @@ bool ReadComponentRes(TComponent* root) {
   return true;
 }
 
-TComponent* CreateComponentFromText(std::string_view, TComponent*, std::string_view sourceName) {
-  throw EReadError(std::string(sourceName) + ": form reading is not available yet");
+TComponent* CreateComponentFromText(std::string_view text, TComponent* owner, std::string_view sourceName) {
+  return Reader(text, sourceName, nullptr, owner).Run();
 }
-
-std::string WriteComponentToText(TComponent*) { return {}; }
 
 }  // namespace vcl
