@@ -35,6 +35,7 @@ NIMBHINT_EXCEPTION(EConvertError, Exception);
 NIMBHINT_EXCEPTION(EInvalidGraphic, Exception);
 NIMBHINT_EXCEPTION(EInvalidOperation, Exception);
 NIMBHINT_EXCEPTION(EListError, Exception);
+NIMBHINT_EXCEPTION(EComponentError, Exception);
 NIMBHINT_EXCEPTION(EStreamError, Exception);
 NIMBHINT_EXCEPTION(EFOpenError, EStreamError);
 NIMBHINT_EXCEPTION(EFilerError, EStreamError);
@@ -72,6 +73,7 @@ enum class TPropKind {
   Strings,  // a TStrings sub-object, stored as Name.Strings = ( 'a' 'b' )
   Binary,   // opaque bytes, stored as { hex }
   Event,    // a TNotifyEvent bound by method name
+  Charset,  // a TFontCharset, stored by identifier where one exists (DEFAULT_CHARSET), else as an integer
 };
 
 struct TPropInfo {
@@ -93,7 +95,8 @@ struct TPropInfo {
   std::function<std::vector<std::uint8_t>(TObject*)> getBytes{};
   std::function<void(TObject*, std::span<const std::uint8_t>)> setBytes{};
   std::function<TNotifyEvent*(TObject*)> event{};
-  // Class kind: whether the sub-object is worth storing at all (e.g. a picture with a graphic).
+  // Whether the property is worth storing at all (a picture with a graphic; false for TFont.Size,
+  // which Height already stores). When unset the property is stored (subject to hasDefault).
   std::function<bool(TObject*)> stored{};
   // Integer kind: identifiers that stand for values (a font's DEFAULT_CHARSET); optional.
   std::function<bool(std::int64_t, std::string&)> toIdent{};
@@ -210,6 +213,9 @@ class TComponent : public TPersistent {
   bool HasState(TComponentStateFlag f) const { return (state_ & f) != 0; }
   void SetDesigning(bool on);  // what a form designer does to the components it edits
   void SetLoadingState(bool on);  // the form reader
+  // Marks the component as being destroyed (csDestroying); destructors of descendants call it
+  // before they take their parts down.
+  void Destroying() { state_ |= csDestroying; }
   // Called by the form reader after all stored values of the tree are set.
   virtual void Loaded();
 

@@ -96,6 +96,9 @@ class TFontStyles {
 enum TFontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
 using TFontCharset = std::uint8_t;
 constexpr TFontCharset ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SYMBOL_CHARSET = 2;
+// Charset identifiers for streaming: "DEFAULT_CHARSET" <-> 1. False when there is none.
+bool CharsetToIdent(int charset, std::string& ident);
+bool IdentToCharset(std::string_view ident, int& charset);
 
 // Resources behind fonts, pens and brushes are made on demand and re-made after a change;
 // OnChange fires after every change.
@@ -326,8 +329,10 @@ class TBitmap : public TGraphic {
 
  private:
   void FreeImage();
+  void ReplaceImage(gdi::HBITMAP image, int width, int height);
   gdi::HBITMAP handle_ = nullptr;
   std::unique_ptr<TCanvas> canvas_;
+  int width_ = 0, height_ = 0;  // kept while empty too (a 10 x 0 bitmap)
 };
 
 // Decodes a BMP file image into pixels (0x00RRGGBB top-down) plus, for files with alpha, an alpha
