@@ -90,6 +90,7 @@ struct PngContext {
 
 void PngError(png_structp png, png_const_charp msg) {
   auto* ctx = static_cast<PngContext*>(png_get_error_ptr(png));
+  if (msg && std::strcmp(msg, "Read Error") == 0) msg = "the file ends too early";
   std::snprintf(ctx->message, sizeof ctx->message, "%s", msg ? msg : "unknown libpng error");
   png_longjmp(png, 1);
 }
