@@ -561,8 +561,16 @@ TEST_F(X11BackendTest, MovesOnTheServerReachTheModel) {
       << "," << r.top;
   EXPECT_TRUE(log.Has(WM_MOVE));
 
+  log.msgs.clear();
   for (int i = 0; i < 20; ++i) SetWindowPos(form, HWND_TOP, 10 + i, 20 + i, 400, 300, SWP_NOZORDER);
   Settle(300);
+  std::string moves;
+  for (const MSG& m : log.msgs)
+    if (m.message == WM_MOVE)
+      moves += std::to_string(GET_X_LPARAM(m.lParam)) + "," + std::to_string(GET_Y_LPARAM(m.lParam)) + " ";
+  std::string want;
+  for (int i = 0; i < 20; ++i) want += std::to_string(10 + i) + "," + std::to_string(20 + i) + " ";
+  EXPECT_EQ(moves, want) << "the window went back to a position it had left";
   GetWindowRect(form, &r);
   EXPECT_EQ(r, (RECT{29, 39, 429, 339}));
   XWindowAttributes a;
