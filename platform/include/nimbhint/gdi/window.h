@@ -95,7 +95,8 @@ struct CursorInfo {
   POINT hotSpot{};
   std::vector<std::uint8_t> alpha;  // empty when the image is not available
 };
-// The standard arrow cursor of the headless desktop (hot spot at its tip).
+// The standard arrow cursor of the headless desktop: 32 x 32, hot spot (0, 0) at its tip, the
+// arrow 12 pixels wide with its lowest visible row at row 20.
 CursorInfo StandardArrowCursor();
 
 struct WindowParams {
