@@ -1,0 +1,38 @@
+// Project1: the demo program. On an X display it runs interactively; without one (or with
+// --headless) it takes the headless tour and prints the path of the gallery it wrote.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include "Tour.h"
+#include "Unit1.h"
+
+int main(int argc, char** argv) {
+  bool headless = false;
+  std::string gallery = "out/gallery.png";
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--headless")) {
+      headless = true;
+    } else if (!std::strcmp(argv[i], "--gallery") && i + 1 < argc) {
+      gallery = argv[++i];
+      headless = true;
+    } else {
+      std::fprintf(stderr, "usage: Project1 [--headless] [--gallery out.png]\n");
+      return 2;
+    }
+  }
+  std::string error;
+  std::unique_ptr<gdi::Backend> backend = headless ? nullptr : gdi::CreateDefaultBackend(&error);
+  if (headless || !backend || gdi::BackendIsHeadless(*backend)) {
+    const demo::TourResult r = demo::RunTour(gallery, NIMBHINT_DEMO_SOURCE_DIR);
+    if (r.galleryPath.empty()) return 1;
+    std::printf("%s\n", r.galleryPath.c_str());
+    return r.missed == 0 ? 0 : 1;
+  }
+  gdi::SteadyClock clock;
+  gdi::Desktop desktop(clock, std::move(backend));
+  vcl::StartUp(desktop);
+  demo::RegisterUnit1();
+  const int status = demo::RunProject1();
+  vcl::ShutDown();
+  return status;
+}
