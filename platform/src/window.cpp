@@ -733,11 +733,13 @@ struct Desktop::Impl {
     return false;
   }
 
+  // Parents before children, and siblings bottom first, so that overlapping siblings that do
+  // not clip each other end up showing the upper one.
   Window* FindPaint(Window* w, HWND filter) const {
     if (!w->visible) return nullptr;
     if (!w->update.empty() && MatchWindow(w->handle, filter)) return w;
-    for (Window* c : w->children)
-      if (Window* p = FindPaint(c, filter)) return p;
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+      if (Window* p = FindPaint(*it, filter)) return p;
     return nullptr;
   }
 
@@ -1098,7 +1100,12 @@ void Blit(Surface& dst, const Surface& src, POINT at, const Rgn& area) {
 
 Surface Desktop::Capture() const {
   const SIZE s = backend_->ScreenSize();
-  Surface out(std::max<LONG>(s.cx, 0), std::max<LONG>(s.cy, 0), kBackgroundPixel);
+  Surface out;
+  try {
+    out = Surface(std::max<LONG>(s.cx, 0), std::max<LONG>(s.cy, 0), kBackgroundPixel);
+  } catch (const std::bad_alloc&) {
+    return Surface();  // a screen larger than any bitmap the layer makes
+  }
   for (HWND h : detail::VisibleTopLevelsBottomUp(*this)) {
     Window* w = impl_->Get(h);
     Rgn shape = Impl::Shape(w);
@@ -1114,7 +1121,12 @@ Surface Desktop::CaptureWindow(HWND hwnd) const {
   Window* top = Impl::Top(w);
   if (w == top) return top->surface;
   POINT o = Impl::OffsetInTop(w);
-  Surface out(w->width(), w->height(), 0);
+  Surface out;
+  try {
+    out = Surface(w->width(), w->height(), 0);
+  } catch (const std::bad_alloc&) {
+    return Surface();
+  }
   if (out.empty()) return out;
   Blit(out, top->surface, {-o.x, -o.y}, Rgn(RECT{0, 0, w->width(), w->height()}));
   return out;
@@ -1204,7 +1216,7 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       m.PlaceAfter(w, a);
     }
     if (before != band || exBefore != w->exStyle) {
-      if (w->parent && w->visible) m.InvalidateTree(w);
+      if (w->parent && w->visible) m.Expose(w->parent, w->rect);
       m.RefreshDCs();
       if (w->topLevel()) backend.WindowZOrderChanged(hwnd);
     }

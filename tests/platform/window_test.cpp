@@ -334,6 +334,23 @@ TEST_F(WindowTest, ClipSiblingsExcludesSiblingsAbove) {
   EXPECT_EQ(s.at(25, 25), kWhite) << "the sibling above keeps its pixels";
 }
 
+TEST_F(WindowTest, OverlappingSiblingsRepaintInZOrder) {
+  HWND parent = Make(0, 0, 60, 60);
+  Probe& lower = NewProbe();
+  Probe& upper = NewProbe();
+  lower.paintColor = RGB(255, 0, 0);
+  upper.paintColor = RGB(0, 255, 0);
+  HWND a = Make(0, 0, 40, 40, WS_CHILD | WS_VISIBLE, 0, parent, &lower);
+  HWND b = Make(20, 20, 40, 40, WS_CHILD | WS_VISIBLE, 0, parent, &upper);
+  Pump();
+  EXPECT_EQ(desk_->CaptureWindow(parent).at(30, 30), kGreen) << "the upper sibling shows in the overlap";
+  ASSERT_TRUE(SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
+  EXPECT_EQ(desk_->Children(parent), (std::vector<HWND>{a, b}));
+  Pump();
+  EXPECT_EQ(desk_->CaptureWindow(parent).at(30, 30), kRed) << "raised sibling repainted over the other";
+  EXPECT_EQ(desk_->CaptureWindow(parent).at(50, 50), kGreen);
+}
+
 // ---- painting ------------------------------------------------------------------------------------
 
 TEST_F(WindowTest, PaintComesAfterPostedInputAndTimers) {
