@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <cwchar>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -132,11 +133,19 @@ std::uint32_t ApplyRop2(int rop, std::uint32_t p, std::uint32_t d) {
   return r & kPixelMask;
 }
 
+// glibc's wmemset is memset's vectorised code for 32-bit units.
+void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t px) {
+  if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t))
+    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(px), n);
+  else
+    std::fill_n(p, n, px);
+}
+
 void FillBox(Surface& s, const pixman_box32_t& b, std::uint32_t px) {
   const int w = b.x2 - b.x1, h = b.y2 - b.y1;
   if (w <= 0 || h <= 0) return;
-  if (pixman_fill(s.data(), s.stride(), 32, b.x1, b.y1, w, h, px)) return;
-  for (int y = b.y1; y < b.y2; ++y) std::fill_n(s.row(y) + b.x1, w, px);
+  if (w == s.stride()) return FillPixels(s.row(b.y1), std::size_t(w) * std::size_t(h), px);
+  for (int y = b.y1; y < b.y2; ++y) FillPixels(s.row(y) + b.x1, std::size_t(w), px);
 }
 
 void RopBox(Surface& s, const pixman_box32_t& b, std::uint32_t px, int rop) {
@@ -288,8 +297,18 @@ void StepRange(I64 x0, int sign, I64 lo, I64 hi, I64 count, I64& first, I64& las
   last = std::min<I64>(last, count);
 }
 
+// The first step i >= 0 of a line whose minor offset floor((2 i minor + major - 1) / (2 major))
+// reaches v; INT64_MAX when it never does.
+I64 FirstStepReaching(I64 v, I64 major, I64 minor) {
+  if (v <= 0) return 0;
+  if (minor == 0) return INT64_MAX;
+  const __int128 n = __int128(2) * major * v - major + 1, d = __int128(2) * minor;
+  const __int128 q = (n + d - 1) / d;
+  return q > INT64_MAX ? INT64_MAX : I64(q);
+}
+
 // Calls fn(x, y) for each pixel of the line from (x0, y0) towards (x1, y1), end point excluded,
-// whose major coordinate lies in [lo - margin, hi + margin) of the given box. Along the major axis
+// that lies in the given box grown by `margin` on every side. Along the major axis
 // the pixel of step i is i away from the start; the minor coordinate is i * minor / major rounded to
 // nearest, halves towards the start, so 45° lines are exact diagonals.
 template <class Fn>
@@ -300,18 +319,34 @@ void WalkLine(I64 x0, I64 y0, I64 x1, I64 y1, const pixman_box32_t& box, int mar
   const bool xMajor = adx >= ady;
   const I64 major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
   if (major == 0) return;
+  const I64 xlo = I64(box.x1) - margin, xhi = I64(box.x2) + margin;
+  const I64 ylo = I64(box.y1) - margin, yhi = I64(box.y2) + margin;
   I64 first, last;
   if (xMajor)
-    StepRange(x0, sx, I64(box.x1) - margin, I64(box.x2) + margin, major, first, last);
+    StepRange(x0, sx, xlo, xhi, major, first, last);
   else
-    StepRange(y0, sy, I64(box.y1) - margin, I64(box.y2) + margin, major, first, last);
-  using I128 = __int128;
+    StepRange(y0, sy, ylo, yhi, major, first, last);
+  // Along the minor axis the line moves monotonically: keep the steps whose minor coordinate
+  // falls in the box as well.
+  I64 mFirst, mLast;
+  if (xMajor)
+    StepRange(y0, sy, ylo, yhi, I64(1) << 40, mFirst, mLast);
+  else
+    StepRange(x0, sx, xlo, xhi, I64(1) << 40, mFirst, mLast);
+  if (mFirst >= mLast) return;
+  first = std::max(first, FirstStepReaching(mFirst, major, minor));
+  last = std::min(last, FirstStepReaching(mLast, major, minor));
+  if (first >= last) return;
+  // m = floor(num / (2 major)) with num = 2 i minor + major - 1; err = num mod 2 major.
+  const __int128 num = __int128(2) * first * minor + major - 1;
+  I64 m = I64(num / (2 * major)), err = I64(num % (2 * major));
   for (I64 i = first; i < last; ++i) {
-    const I64 m = I64((I128(2) * i * minor + major - 1) / (I128(2) * major));
     if (xMajor)
       fn(x0 + sx * i, y0 + sy * m);
     else
       fn(x0 + sx * m, y0 + sy * i);
+    err += 2 * minor;
+    if (err >= 2 * major) err -= 2 * major, ++m;
   }
 }
 
@@ -323,15 +358,15 @@ void DrawLine(DCObj* dc, DrawTarget& t, I64 lx0, I64 ly0, I64 lx1, I64 ly1) {
   Surface& s = *t.surface;
   if (pen.width == 1) {
     const ClipTester clip(t.clip);
-    pixman_box32_t drawn{};
-    bool any = false;
+    pixman_box32_t drawn{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     WalkLine(x0, y0, x1, y1, clip.Extents(), 0, [&](I64 x, I64 y) {
       if (!clip.Contains(x, y)) return;
       std::uint32_t& d = s.row(int(y))[x];
       d = rop == R2_COPYPEN ? pen.px : ApplyRop2(rop, pen.px, d);
-      UnionBox(drawn, any, {int(x), int(y), int(x) + 1, int(y) + 1});
+      drawn = {std::min(drawn.x1, int(x)), std::min(drawn.y1, int(y)), std::max(drawn.x2, int(x) + 1),
+               std::max(drawn.y2, int(y) + 1)};
     });
-    if (any) NoteDrawn(dc, drawn);
+    NoteDrawn(dc, drawn);
     return;
   }
   // Wide pens: a square of the pen's width at every pixel of the line, painted once as a region.
