@@ -991,7 +991,7 @@ void Desktop::InjectKey(UINT vk, bool down) {
   std::uint32_t lp = 1;
   if (down && wasDown) lp |= 1u << 30;
   if (!down) lp |= (1u << 30) | (1u << 31);
-  m.PostInput(target, down ? WM_KEYDOWN : WM_KEYUP, vk, LPARAM(std::int32_t(lp)));
+  m.PostInput(target, down ? WM_KEYDOWN : WM_KEYUP, vk, LPARAM(lp));
 }
 
 void Desktop::InjectChar(char ch) {
