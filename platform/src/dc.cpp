@@ -222,9 +222,6 @@ PenInfo ResolvePen(DCObj* dc) {
   return info;
 }
 
-// Region of pixels `width` thick along the inside of `r`'s boundary: r less its erosion.
-void InnerBorder(const pixman_region32_t& r, int w, int h, pixman_region32_t* out);
-
 // F(n): the points p of r for which p, p + 1, ..., p + n along one axis all lie in r.
 void ErodeForward(const pixman_region32_t& r, I64 n, bool horizontal, pixman_region32_t* out) {
   if (n <= 0) {
@@ -255,9 +252,10 @@ void ErodeForward(const pixman_region32_t& r, I64 n, bool horizontal, pixman_reg
   pixman_region32_intersect(out, g.get(), shifted.get());
 }
 
+// The border along the inside of r's boundary: r less its interior, the pixels whose neighbours up
+// to w left and right and up to h above and below all lie in r. ErodeForward gives p..p+2w inside;
+// moving that by +w centres the run on p. Doubling keeps wide borders at O(log w) region operations.
 void InnerBorder(const pixman_region32_t& r, int w, int h, pixman_region32_t* out) {
-  // Interior: pixels whose neighbours up to w left and right and up to h above and below all lie
-  // in r. ErodeForward gives p..p+2w inside; moving it by +w centres the window on p.
   Rgn ix, iy;
   ErodeForward(r, 2 * I64(std::max(0, w)), true, ix.get());
   TranslateRegion(ix.get(), std::max(0, w), 0);
