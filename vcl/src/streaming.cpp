@@ -21,50 +21,6 @@ namespace vcl {
 
 namespace streaming_detail {
 
-namespace {
-struct CharsetName {
-  std::int64_t value;
-  const char* ident;
-};
-constexpr CharsetName kCharsets[] = {
-    {0, "ANSI_CHARSET"},      {1, "DEFAULT_CHARSET"},    {2, "SYMBOL_CHARSET"},
-    {77, "MAC_CHARSET"},      {128, "SHIFTJIS_CHARSET"}, {129, "HANGEUL_CHARSET"},
-    {130, "JOHAB_CHARSET"},   {134, "GB2312_CHARSET"},   {136, "CHINESEBIG5_CHARSET"},
-    {161, "GREEK_CHARSET"},   {162, "TURKISH_CHARSET"},  {163, "VIETNAMESE_CHARSET"},
-    {177, "HEBREW_CHARSET"},  {178, "ARABIC_CHARSET"},   {186, "BALTIC_CHARSET"},
-    {204, "RUSSIAN_CHARSET"}, {222, "THAI_CHARSET"},     {238, "EASTEUROPE_CHARSET"},
-    {255, "OEM_CHARSET"},
-};
-}  // namespace
-
-bool CharsetToIdent(std::int64_t value, std::string& ident) {
-  for (const auto& c : kCharsets)
-    if (c.value == value) {
-      ident = c.ident;
-      return true;
-    }
-  return false;
-}
-
-bool IdentToCharset(std::string_view ident, std::int64_t& value) {
-  for (const auto& c : kCharsets)
-    if (SameText(ident, c.ident)) {
-      value = c.value;
-      return true;
-    }
-  return false;
-}
-
-bool IntToIdent(const TPropInfo& prop, std::int64_t value, std::string& ident) {
-  if (prop.toIdent) return prop.toIdent(value, ident);
-  return SameText(prop.name, "Charset") && CharsetToIdent(value, ident);
-}
-
-bool IdentToInt(const TPropInfo& prop, std::string_view ident, std::int64_t& value) {
-  if (prop.fromIdent) return prop.fromIdent(ident, value);
-  return SameText(prop.name, "Charset") && IdentToCharset(ident, value);
-}
-
 bool IsNameProp(const TPropInfo& prop) {
   return prop.kind == TPropKind::String && SameText(prop.name, "Name");
 }
@@ -706,17 +662,19 @@ class Reader {
     const std::string invalid = "Invalid property value (" + full + ")";
     switch (p.kind) {
       case TPropKind::Integer:
-      case TPropKind::Color: {
+      case TPropKind::Color:
+      case TPropKind::Charset: {
         std::int32_t value = 0;
         if (v.kind == Value::Integer) {
           if (!ToInt32(v, value)) Fail(v.line, "Integer overflow (" + full + ")");
+          if (p.kind == TPropKind::Charset && (value < 0 || value > 255)) Fail(v.line, invalid);
         } else if (v.kind == Value::Ident) {
-          std::int64_t ident = 0;
           TColor color = 0;
+          int charset = 0;
           if (p.kind == TPropKind::Color && IdentToColor(v.s, color))
             value = color;
-          else if (p.kind == TPropKind::Integer && IdentToInt(p, v.s, ident))
-            value = std::int32_t(ident);
+          else if (p.kind == TPropKind::Charset && IdentToCharset(v.s, charset))
+            value = charset;
           else
             Fail(v.line, "Invalid property value (" + full + " = " + v.s + ")");
         } else {

@@ -150,8 +150,8 @@ class Writer {
       case TPropKind::Color:
         if (ColorToIdent(TColor(v), ident)) return ident;
         return std::to_string(TColor(v));
-      case TPropKind::Integer:
-        if (IntToIdent(p, v, ident)) return ident;
+      case TPropKind::Charset:
+        if (CharsetToIdent(int(v), ident)) return ident;
         break;
       default:
         break;
@@ -168,6 +168,7 @@ class Writer {
       const std::string name = prefix + p.name;
       switch (p.kind) {
         case TPropKind::Integer:
+        case TPropKind::Charset:
         case TPropKind::Boolean:
         case TPropKind::Enum:
         case TPropKind::Set:
@@ -184,7 +185,11 @@ class Writer {
           if (!std::isfinite(f) || (p.hasDefault && f == double(p.defaultValue))) break;
           char buf[64];
           auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
-          if (ec == std::errc()) Line(indent, name + " = " + std::string(buf, end));
+          if (ec != std::errc()) break;
+          // A float keeps a point or an exponent, so -0 reads back as a float.
+          std::string text(buf, end);
+          if (text.find_first_of(".e") == std::string::npos) text += ".0";
+          Line(indent, name + " = " + text);
           break;
         }
         case TPropKind::String:

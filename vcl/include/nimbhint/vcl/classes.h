@@ -98,9 +98,6 @@ struct TPropInfo {
   // Whether the property is worth storing at all (a picture with a graphic; false for TFont.Size,
   // which Height already stores). When unset the property is stored (subject to hasDefault).
   std::function<bool(TObject*)> stored{};
-  // Integer kind: identifiers that stand for values (a font's DEFAULT_CHARSET); optional.
-  std::function<bool(std::int64_t, std::string&)> toIdent{};
-  std::function<bool(std::string_view, std::int64_t&)> fromIdent{};
 };
 
 // A published method of a form class: bound by name to events by the form reader.
