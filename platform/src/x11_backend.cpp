@@ -5,8 +5,14 @@
 // window's bounding and input shape (Shape extension); the cursor image comes from XFixes.
 //
 // Missing extensions degrade quietly: without Shape windows stay rectangular, without XFixes the
-// cursor image is unknown and only its height is reported.
+// cursor image is unknown and only its height is reported; without MIT-SHM (or on a remote
+// server) every blit is a plain XPutImage.
+//
+// Environment: NIMBHINT_X11_SHM=0 turns shared-memory blits off; NIMBHINT_X11_DEBUG=1 reports the
+// extensions found and every X error, also those about windows already gone.
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +34,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
@@ -188,9 +195,17 @@ bool DebugEnabled() {
   return v && *v && std::strcmp(v, "0") != 0;
 }
 
+// While set, errors are recorded here instead of reported: a probe that may fail (attaching shared
+// memory to a remote server) checks it after XSync.
+int* g_trappedError = nullptr;
+
 // Requests on windows that the server or the window manager has already destroyed fail
 // harmlessly; everything else is worth a line on stderr.
 int OnXError(Display* dpy, XErrorEvent* e) {
+  if (g_trappedError) {
+    *g_trappedError = e->error_code;
+    return 0;
+  }
   bool stale = e->error_code == BadWindow || e->error_code == BadDrawable;
   if (stale && !DebugEnabled()) return 0;
   char text[256] = "";
@@ -207,6 +222,9 @@ int OnXError(Display* dpy, XErrorEvent* e) {
   // The Xlib state is unusable now; static destructors and exit handlers might touch it.
   _exit(1);
 }
+
+// Below this many pixels a plain XPutImage costs less than the round trip that shared memory needs.
+constexpr long kShmMinPixels = 128 * 128;
 
 constexpr long kWindowEvents = ExposureMask | StructureNotifyMask | PointerMotionMask | ButtonPressMask |
                                ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | KeyPressMask |
@@ -286,6 +304,10 @@ class X11Backend final : public Backend {
   void Blit(HWND top, XWin& w, RECT rc);
   void PutDirect(Window xid, const Surface& s, const RECT& rc);
   void PutConverted(Window xid, const Surface& s, const RECT& rc);
+  bool PutShared(Window xid, const Surface& s, const RECT& rc);
+  bool EnsureShm(int width, int height);
+  void ReleaseShm();
+  unsigned long PixelOf(std::uint32_t p) const;
   void ProcessPending();
   void Handle(XEvent& ev);
   void HandleKey(HWND hwnd, XKeyEvent& ev);
@@ -305,6 +327,13 @@ class X11Backend final : public Backend {
   GC gc_ = nullptr;
   ::Cursor arrow_ = 0;
   bool haveShape_ = false, haveInputShape_ = false, haveXFixes_ = false;
+  // MIT-SHM for large blits: one shared image, grown to the largest blit so far. `shmBusy_` while
+  // the server may still be reading it from the last XShmPutImage.
+  bool haveShm_ = false;
+  XShmSegmentInfo shmInfo_{};
+  XImage* shmImage_ = nullptr;
+  bool shmBusy_ = false;
+  bool hostOrderMatches_ = false;
   int cursorWidth_ = 32, cursorHeight_ = 32;
   Atom atoms_[kAtomCount]{};
   std::unordered_map<HWND, XWin> wins_;
@@ -350,6 +379,12 @@ X11Backend::X11Backend(Display* dpy) : dpy_(dpy) {
   XFreePixmap(dpy_, probe);
   arrow_ = XCreateFontCursor(dpy_, XC_left_ptr);
 
+  const std::uint32_t probeWord = 1;
+  const int hostOrder = *reinterpret_cast<const unsigned char*>(&probeWord) == 1 ? LSBFirst : MSBFirst;
+  hostOrderMatches_ = ImageByteOrder(dpy_) == hostOrder;
+  const char* shm = std::getenv("NIMBHINT_X11_SHM");
+  haveShm_ = !(shm && std::strcmp(shm, "0") == 0) && XShmQueryExtension(dpy_);
+
   int ev = 0, err = 0, major = 0, minor = 0;
   if (XShapeQueryExtension(dpy_, &ev, &err) && XShapeQueryVersion(dpy_, &major, &minor)) {
     haveShape_ = true;
@@ -369,14 +404,17 @@ X11Backend::X11Backend(Display* dpy) : dpy_(dpy) {
   Bool supported = False;
   XkbSetDetectableAutoRepeat(dpy_, True, &supported);
   if (DebugEnabled())
-    std::fprintf(stderr, "nimbhint: X11 on \"%s\": shape %d (input %d), xfixes %d, direct pixels %d\n",
-                 DisplayString(dpy_), int(haveShape_), int(haveInputShape_), int(haveXFixes_), int(direct_));
+    std::fprintf(stderr,
+                 "nimbhint: X11 on \"%s\": shape %d (input %d), xfixes %d, shm %d, direct pixels %d\n",
+                 DisplayString(dpy_), int(haveShape_), int(haveInputShape_), int(haveXFixes_), int(haveShm_),
+                 int(direct_));
 }
 
 X11Backend::~X11Backend() {
   for (auto& [hwnd, w] : wins_) XDestroyWindow(dpy_, w.xid);
   wins_.clear();
   byXid_.clear();
+  ReleaseShm();
   if (arrow_) XFreeCursor(dpy_, arrow_);
   if (gc_) XFreeGC(dpy_, gc_);
   if (ownColormap_) XFreeColormap(dpy_, colormap_);
@@ -635,10 +673,103 @@ void X11Backend::Blit(HWND top, XWin& w, RECT rc) {
   if (!s || s->empty()) return;
   rc = Intersect(rc, RECT{0, 0, s->width(), s->height()});
   if (IsEmpty(rc)) return;
+  const long area = long(rc.right - rc.left) * (rc.bottom - rc.top);
+  if (haveShm_ && area >= kShmMinPixels && PutShared(w.xid, *s, rc)) return;
   if (direct_)
     PutDirect(w.xid, *s, rc);
   else
     PutConverted(w.xid, *s, rc);
+}
+
+void X11Backend::ReleaseShm() {
+  if (!shmImage_) return;
+  if (shmBusy_) XSync(dpy_, False);
+  XShmDetach(dpy_, &shmInfo_);
+  XSync(dpy_, False);
+  shmdt(shmInfo_.shmaddr);
+  shmImage_->data = nullptr;  // not Xlib's to free
+  XDestroyImage(shmImage_);
+  shmImage_ = nullptr;
+  shmBusy_ = false;
+}
+
+// Any failure switches shared memory off for good; the plain requests then carry every blit.
+bool X11Backend::EnsureShm(int width, int height) {
+  if (shmImage_ && shmImage_->width >= width && shmImage_->height >= height) return true;
+  int w = std::max(width, shmImage_ ? shmImage_->width : 0);
+  int h = std::max(height, shmImage_ ? shmImage_->height : 0);
+  ReleaseShm();
+  shmInfo_ = XShmSegmentInfo{};
+  XImage* img =
+      XShmCreateImage(dpy_, visual_, unsigned(depth_), ZPixmap, nullptr, &shmInfo_, unsigned(w), unsigned(h));
+  if (!img) {
+    haveShm_ = false;
+    return false;
+  }
+  shmInfo_.shmid = shmget(IPC_PRIVATE, std::size_t(img->bytes_per_line) * unsigned(h), IPC_CREAT | 0600);
+  if (shmInfo_.shmid < 0) {
+    XDestroyImage(img);
+    haveShm_ = false;
+    return false;
+  }
+  void* addr = shmat(shmInfo_.shmid, nullptr, 0);
+  if (addr == reinterpret_cast<void*>(-1)) {
+    shmctl(shmInfo_.shmid, IPC_RMID, nullptr);
+    XDestroyImage(img);
+    haveShm_ = false;
+    return false;
+  }
+  shmInfo_.shmaddr = img->data = static_cast<char*>(addr);
+  shmInfo_.readOnly = False;
+  int error = 0;
+  XSync(dpy_, False);
+  g_trappedError = &error;
+  Bool attached = XShmAttach(dpy_, &shmInfo_);
+  XSync(dpy_, False);
+  g_trappedError = nullptr;
+  // The segment goes away with its last user; the server holds it from here on.
+  shmctl(shmInfo_.shmid, IPC_RMID, nullptr);
+  if (!attached || error) {
+    shmdt(addr);
+    img->data = nullptr;
+    XDestroyImage(img);
+    haveShm_ = false;
+    if (DebugEnabled()) std::fprintf(stderr, "nimbhint: X11 shared memory unavailable; plain blits\n");
+    return false;
+  }
+  shmImage_ = img;
+  return true;
+}
+
+bool X11Backend::PutShared(Window xid, const Surface& s, const RECT& rc) {
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  if (!EnsureShm(w, h)) return false;
+  if (shmBusy_) XSync(dpy_, False);
+  XImage* img = shmImage_;
+  for (int y = 0; y < h; ++y) {
+    const std::uint32_t* src = s.row(rc.top + y) + rc.left;
+    char* dst = img->data + std::size_t(y) * img->bytes_per_line;
+    if (direct_ && hostOrderMatches_) {
+      std::memcpy(dst, src, std::size_t(w) * 4);
+    } else {
+      for (int x = 0; x < w; ++x) XPutPixel(img, x, y, PixelOf(src[x]));
+    }
+  }
+  XShmPutImage(dpy_, xid, gc_, img, 0, 0, rc.left, rc.top, unsigned(w), unsigned(h), False);
+  shmBusy_ = true;
+  return true;
+}
+
+unsigned long X11Backend::PixelOf(std::uint32_t p) const {
+  auto channel = [](unsigned v, unsigned long mask) -> unsigned long {
+    if (!mask) return 0;
+    int shift = __builtin_ctzl(mask);
+    unsigned long max = mask >> shift;
+    return ((v * max + 127) / 255) << shift;
+  };
+  if (direct_) return p & 0xFFFFFF;
+  return channel((p >> 16) & 0xFF, redMask_) | channel((p >> 8) & 0xFF, greenMask_) |
+         channel(p & 0xFF, blueMask_);
 }
 
 void X11Backend::PutDirect(Window xid, const Surface& s, const RECT& rc) {
@@ -675,20 +806,9 @@ void X11Backend::PutConverted(Window xid, const Surface& s, const RECT& rc) {
     XDestroyImage(img);
     return;
   }
-  auto channel = [](unsigned v, unsigned long mask) -> unsigned long {
-    if (!mask) return 0;
-    int shift = __builtin_ctzl(mask);
-    unsigned long max = mask >> shift;
-    return ((v * max + 127) / 255) << shift;
-  };
   for (unsigned y = 0; y < h; ++y) {
     const std::uint32_t* row = s.row(rc.top + int(y)) + rc.left;
-    for (unsigned x = 0; x < w; ++x) {
-      std::uint32_t p = row[x];
-      XPutPixel(img, int(x), int(y),
-                channel((p >> 16) & 0xFF, redMask_) | channel((p >> 8) & 0xFF, greenMask_) |
-                    channel(p & 0xFF, blueMask_));
-    }
+    for (unsigned x = 0; x < w; ++x) XPutPixel(img, int(x), int(y), PixelOf(row[x]));
   }
   XPutImage(dpy_, xid, gc_, img, 0, 0, rc.left, rc.top, w, h);
   XDestroyImage(img);

@@ -128,6 +128,7 @@ std::uint64_t NowMs() {
 struct Log {
   std::vector<MSG> msgs;
   COLORREF paint = RGB(255, 0, 0);
+  int pattern = -1;  // >= 0: paint Pattern(x, y, pattern) instead of the plain colour
   bool Has(UINT m) const {
     for (const MSG& x : msgs)
       if (x.message == m) return true;
@@ -140,6 +141,11 @@ struct Log {
   }
 };
 
+// A picture in which every pixel differs from its neighbours, so that a shifted row or column shows.
+std::uint32_t Pattern(int x, int y, int phase) {
+  return std::uint32_t(((x + phase) & 0xFF) << 16 | ((y * 3) & 0xFF) << 8 | ((x ^ y) + 7 * phase) & 0xFF);
+}
+
 LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* log = static_cast<Log*>(GetWindowUserData(hwnd));
   if (log) log->msgs.push_back(MSG{hwnd, msg, wp, lp});
@@ -151,9 +157,15 @@ LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       HDC dc = BeginPaint(hwnd, &ps);
       RECT all;
       GetClientRect(hwnd, &all);
-      HBRUSH b = CreateSolidBrush(log ? log->paint : RGB(255, 0, 0));
-      FillRect(dc, &all, b);
-      DeleteObject(b);
+      if (log && log->pattern >= 0) {
+        for (int y = ps.rcPaint.top; y < ps.rcPaint.bottom; ++y)
+          for (int x = ps.rcPaint.left; x < ps.rcPaint.right; ++x)
+            SetPixel(dc, x, y, ColorRefFromPixel(Pattern(x, y, log->pattern)));
+      } else {
+        HBRUSH b = CreateSolidBrush(log ? log->paint : RGB(255, 0, 0));
+        FillRect(dc, &all, b);
+        DeleteObject(b);
+      }
       EndPaint(hwnd, &ps);
       return 0;
     }
@@ -307,6 +319,48 @@ class X11BackendTest : public ::testing::Test {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
 
+  // A whole window and then a part of it, at an offset into the surface: the server shows exactly
+  // the surface's pixels.
+  void CheckBlits(HWND wnd, Log& log, RECT box) {
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    std::string bad;
+    auto matches = [&](RECT fresh, int phase) {
+      return [&, fresh, phase] {
+        std::vector<std::uint32_t> px = Grab(box);
+        bad.clear();
+        if (px.size() != std::size_t(w) * h) return false;
+        for (int y = 0; y < h && bad.empty(); ++y)
+          for (int x = 0; x < w && bad.empty(); ++x) {
+            bool in = x >= fresh.left && x < fresh.right && y >= fresh.top && y < fresh.bottom;
+            std::uint32_t want = Pattern(x, y, in ? phase : 0), got = px[std::size_t(y) * w + x];
+            if (got != want) {
+              char line[96];
+              std::snprintf(line, sizeof line, "(%d,%d): 0x%06x, want 0x%06x", x, y, got, want);
+              bad = line;
+            }
+          }
+        return bad.empty();
+      };
+    };
+    log.pattern = 0;
+    InvalidateRect(wnd, nullptr, false);
+    EXPECT_TRUE(Pump(matches(RECT{0, 0, w, h}, 0))) << "whole window: " << bad;
+    const RECT part{37, 41, 37 + 211, 41 + 133};
+    log.pattern = 5;
+    InvalidateRect(wnd, &part, false);
+    EXPECT_TRUE(Pump(matches(part, 5))) << "part {37,41,248,174}: " << bad;
+    const RECT small{3, 250, 13, 255};
+    log.pattern = 9;
+    InvalidateRect(wnd, &small, false);
+    EXPECT_TRUE(Pump([&] {
+      std::vector<std::uint32_t> px = Grab(RECT{box.left + 3, box.top + 250, box.left + 13, box.top + 255});
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 10; ++x)
+          if (px.size() != 50 || px[std::size_t(y) * 10 + x] != Pattern(3 + x, 250 + y, 9)) return false;
+      return true;
+    })) << "small part {3,250,13,255}";
+  }
+
   // Outlive the windows, which the desktop destroys at the end.
   Log& NewLog() { return logs_.emplace_back(); }
 
@@ -316,6 +370,16 @@ class X11BackendTest : public ::testing::Test {
   Window root_ = 0;
   SteadyClock clock_;
   std::unique_ptr<Desktop> desktop_;
+};
+
+// The same tests with every blit a plain XPutImage.
+class X11BackendPlainBlitTest : public X11BackendTest {
+ protected:
+  void SetUp() override {
+    setenv("NIMBHINT_X11_SHM", "0", 1);
+    X11BackendTest::SetUp();
+    unsetenv("NIMBHINT_X11_SHM");
+  }
 };
 
 bool InRects(const std::vector<RECT>& rects, int x, int y) {
@@ -424,6 +488,25 @@ TEST_F(X11BackendTest, WindowRegionShapesThePopup) {
   Settle();
   EXPECT_TRUE(ServerShape(xw, ShapeBounding).empty());
   EXPECT_TRUE(Pump([&] { return Grab(box) == beneath; }));
+}
+
+TEST_F(X11BackendTest, BlitsShowTheSurfaceExactly) {
+  const RECT box{50, 60, 450, 360};
+  Log& log = NewLog();
+  log.pattern = 0;
+  HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, WS_EX_NOACTIVATE, box, "pattern", &log);
+  ASSERT_NE(WaitXWindow("pattern"), 0u);
+  Settle(200);  // the exposure of the new window, which would blit everything again
+  CheckBlits(wnd, log, box);
+}
+
+TEST_F(X11BackendPlainBlitTest, BlitsShowTheSurfaceExactly) {
+  const RECT box{50, 60, 450, 360};
+  Log& log = NewLog();
+  HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, WS_EX_NOACTIVATE, box, "pattern", &log);
+  ASSERT_NE(WaitXWindow("pattern"), 0u);
+  Settle(200);  // the exposure of the new window, which would blit everything again
+  CheckBlits(wnd, log, box);
 }
 
 // Another window covering the hint and going away leaves the hint's pixels to be blitted again
