@@ -492,6 +492,16 @@ TEST_F(Figures, RectangleOutlineInteriorAndNullObjects) {
   }
 }
 
+TEST_F(Figures, HugeFigures) {
+  MemDC m(8, 8, kBg);
+  EXPECT_TRUE(Rectangle(m.dc(), INT_MIN, INT_MIN, INT_MAX, INT_MAX));
+  EXPECT_EQ(dctest::Mismatches(m, [](int, int) { return RGB(255, 255, 255); }), "")
+      << "the white stock brush inside";
+  MemDC n(8, 8, kBg);
+  EXPECT_FALSE(Ellipse(n.dc(), INT_MIN, INT_MIN, INT_MAX, INT_MAX)) << "too large to build";
+  EXPECT_EQ(dctest::Mismatches(n, [](int, int) { return kBg; }), "");
+}
+
 TEST_F(Figures, EllipseStaysInItsBoxAndIsSymmetric) {
   const COLORREF pen = RGB(255, 0, 0), fill = RGB(0, 255, 0);
   Obj<HPEN> hpen(CreatePen(PS_SOLID, 1, pen));
