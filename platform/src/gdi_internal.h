@@ -34,6 +34,9 @@ struct RegionObj : HRGN__ {
 
 // True when the region keeps the banded form described in region.cpp; else false with the reason.
 bool RegionWellFormed(const pixman_region32_t& r, std::string* why = nullptr);
+// The same for a box array: non-empty boxes, bands in order, no overlap or touching, coalesced.
+bool BoxesCanonical(const pixman_box32_t* boxes, std::size_t n, std::string* why = nullptr);
+pixman_box32_t BoxesExtents(const pixman_box32_t* boxes, std::size_t n);
 // In builds without NDEBUG: aborts with a report when the region is not well formed. Called after
 // every region operation; other modules that edit RegionObj::r may call it too.
 void CheckRegion(const pixman_region32_t& r);

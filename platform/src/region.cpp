@@ -29,8 +29,8 @@
 // the single span [l + (A - 1 - m) / 2, l + A - (A - 1 - m) / 2), symmetric about the box's
 // vertical axis by construction; the lower half is the mirror image of the upper half, which
 // makes the region symmetric about the horizontal axis too. Rows with equal spans are merged into
-// one box as they are produced, so the boxes come out band-sorted and coalesced and go to
-// pixman_region32_init_rects in one call (no unions).
+// one box as they are produced, so the boxes come out band-sorted and coalesced and become the
+// region's rectangle list in one step (AssignCanonical; no unions, no re-sorting).
 // A rounded rectangle uses a corner ellipse of the given size (absolute value, clamped to the box,
 // less one column and row as above) and is the union of that ellipse slid over the reduced box:
 // the upper half of the ellipse gives the top rows, stretched sideways to the box's width, the
@@ -64,6 +64,59 @@ bool Fail(std::string* why, const std::string& text) {
 
 }  // namespace
 
+bool BoxesCanonical(const pixman_box32_t* boxes, std::size_t n, std::string* why) {
+  std::size_t bandStart = 0, prevBandStart = 0;
+  bool havePrevBand = false;
+  // Bands [a0, a1) and [b0, b1) have the same x spans.
+  auto sameSpans = [&](std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1) {
+    if (a1 - a0 != b1 - b0) return false;
+    for (std::size_t k = 0; k < a1 - a0; ++k)
+      if (boxes[a0 + k].x1 != boxes[b0 + k].x1 || boxes[a0 + k].x2 != boxes[b0 + k].x2) return false;
+    return true;
+  };
+  auto coalesced = [&](std::size_t end) {
+    return !havePrevBand || boxes[prevBandStart].y2 != boxes[bandStart].y1 ||
+           !sameSpans(prevBandStart, bandStart, bandStart, end);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const pixman_box32_t& b = boxes[i];
+    if (b.x1 >= b.x2 || b.y1 >= b.y2)
+      return Fail(why, "empty rectangle " + BoxText(b) + " at " + std::to_string(i));
+    if (i == 0) continue;
+    const pixman_box32_t& p = boxes[i - 1];
+    if (b.y1 == p.y1) {
+      if (b.y2 != p.y2)
+        return Fail(why, "rectangles " + BoxText(p) + " and " + BoxText(b) + " share a top but not a bottom");
+      if (b.x1 <= p.x2)
+        return Fail(why, "rectangles " + BoxText(p) + " and " + BoxText(b) + " overlap or touch in a band");
+      continue;
+    }
+    if (b.y1 < p.y2)
+      return Fail(why, "band of " + BoxText(b) + " overlaps or precedes the band of " + BoxText(p));
+    // The band that ended at i - 1 against the band before it.
+    if (!coalesced(i))
+      return Fail(why, "bands at y " + std::to_string(boxes[prevBandStart].y1) + " and " +
+                           std::to_string(boxes[bandStart].y1) + " are not coalesced");
+    prevBandStart = bandStart;
+    havePrevBand = true;
+    bandStart = i;
+  }
+  if (n > 0 && !coalesced(n))
+    return Fail(why, "last bands at y " + std::to_string(boxes[prevBandStart].y1) + " and " +
+                         std::to_string(boxes[bandStart].y1) + " are not coalesced");
+  return true;
+}
+
+pixman_box32_t BoxesExtents(const pixman_box32_t* boxes, std::size_t n) {
+  if (n == 0) return pixman_box32_t{0, 0, 0, 0};
+  pixman_box32_t e{boxes[0].x1, boxes[0].y1, boxes[0].x2, boxes[n - 1].y2};
+  for (std::size_t i = 1; i < n; ++i) {
+    e.x1 = std::min(e.x1, boxes[i].x1);
+    e.x2 = std::max(e.x2, boxes[i].x2);
+  }
+  return e;
+}
+
 bool RegionWellFormed(const pixman_region32_t& r, std::string* why) {
   int n = 0;
   const pixman_box32_t* boxes = pixman_region32_rectangles(&r, &n);
@@ -76,48 +129,8 @@ bool RegionWellFormed(const pixman_region32_t& r, std::string* why) {
   }
   if (r.data && r.data->numRects == 1) return Fail(why, "single rectangle kept in a data block");
   if (r.data && r.data->numRects > r.data->size) return Fail(why, "more rectangles than room");
-  std::int32_t minX = std::numeric_limits<std::int32_t>::max(),
-               maxX = std::numeric_limits<std::int32_t>::min();
-  int bandStart = 0, prevBandStart = -1;
-  // Bands [a0, a1) and [b0, b1) have the same x spans.
-  auto sameSpans = [&](int a0, int a1, int b0, int b1) {
-    if (a1 - a0 != b1 - b0) return false;
-    for (int k = 0; k < a1 - a0; ++k)
-      if (boxes[a0 + k].x1 != boxes[b0 + k].x1 || boxes[a0 + k].x2 != boxes[b0 + k].x2) return false;
-    return true;
-  };
-  for (int i = 0; i < n; ++i) {
-    const pixman_box32_t& b = boxes[i];
-    if (b.x1 >= b.x2 || b.y1 >= b.y2)
-      return Fail(why, "empty rectangle " + BoxText(b) + " at " + std::to_string(i));
-    minX = std::min(minX, b.x1);
-    maxX = std::max(maxX, b.x2);
-    if (i == 0) continue;
-    const pixman_box32_t& p = boxes[i - 1];
-    if (b.y1 == p.y1) {
-      if (b.y2 != p.y2)
-        return Fail(why, "rectangles " + BoxText(p) + " and " + BoxText(b) + " share a top but not a bottom");
-      if (b.x1 <= p.x2)
-        return Fail(why, "rectangles " + BoxText(p) + " and " + BoxText(b) + " overlap or touch in a band");
-      continue;
-    }
-    if (b.y1 < p.y2)
-      return Fail(why, "band of " + BoxText(b) + " overlaps or precedes the band of " + BoxText(p));
-    // A band ended at i - 1: compare it with the band before it.
-    if (prevBandStart >= 0 && boxes[prevBandStart].y2 == boxes[bandStart].y1 &&
-        sameSpans(prevBandStart, bandStart, bandStart, i))
-      return Fail(why, "bands at y " + std::to_string(boxes[prevBandStart].y1) + " and " +
-                           std::to_string(boxes[bandStart].y1) + " are not coalesced");
-    prevBandStart = bandStart;
-    bandStart = i;
-  }
-  {
-    if (prevBandStart >= 0 && boxes[prevBandStart].y2 == boxes[bandStart].y1 &&
-        sameSpans(prevBandStart, bandStart, bandStart, n))
-      return Fail(why, "last bands at y " + std::to_string(boxes[prevBandStart].y1) + " and " +
-                           std::to_string(boxes[bandStart].y1) + " are not coalesced");
-  }
-  const pixman_box32_t want{minX, boxes[0].y1, maxX, boxes[n - 1].y2};
+  if (!BoxesCanonical(boxes, std::size_t(n), why)) return false;
+  const pixman_box32_t want = BoxesExtents(boxes, std::size_t(n));
   if (e.x1 != want.x1 || e.y1 != want.y1 || e.x2 != want.x2 || e.y2 != want.y2)
     return Fail(why, "extents " + BoxText(e) + " differ from the bounding box " + BoxText(want));
   return true;
@@ -175,7 +188,8 @@ void SetEmpty(pixman_region32_t& r) {
   pixman_region32_init(&r);
 }
 
-// Replaces the region's area by the given boxes; false (region left empty) when out of memory.
+// Replaces the region's area by the given boxes, which may overlap and come in any order; false
+// (region left empty) when out of memory.
 bool Assign(pixman_region32_t& r, const Box* boxes, std::size_t count) {
   pixman_region32_fini(&r);
   if (count > std::size_t(std::numeric_limits<int>::max()) ||
@@ -186,14 +200,39 @@ bool Assign(pixman_region32_t& r, const Box* boxes, std::size_t count) {
   return true;
 }
 
+// The same for boxes already in the canonical form. pixman_region32_init_rects would sort and
+// re-band them (about 25 ns a box); instead the data block is filled directly, in the layout that
+// pixman.h declares for pixman_region32_data_t (the header, then `size` boxes, malloc'ed and
+// released by pixman with free).
+bool AssignCanonical(pixman_region32_t& r, const Box* boxes, std::size_t count) {
+  if (count <= 1) return Assign(r, boxes, count);
+  if (count > (std::numeric_limits<std::size_t>::max() - sizeof(pixman_region32_data_t)) / sizeof(Box)) {
+    SetEmpty(r);
+    return false;
+  }
+  auto* data =
+      static_cast<pixman_region32_data_t*>(std::malloc(sizeof(pixman_region32_data_t) + count * sizeof(Box)));
+  if (!data) {
+    SetEmpty(r);
+    return false;
+  }
+  data->size = long(count);
+  data->numRects = long(count);
+  std::memcpy(data + 1, boxes, count * sizeof(Box));
+  pixman_region32_fini(&r);
+  r.extents = detail::BoxesExtents(boxes, count);
+  r.data = data;
+  return true;
+}
+
 RegionObj* NewRegion() {
   return new (std::nothrow) RegionObj;
 }
 
-HRGN RegionFromBoxes(const Box* boxes, std::size_t count) {
+HRGN RegionFromBoxes(const Box* boxes, std::size_t count, bool canonical = false) {
   RegionObj* o = NewRegion();
   if (!o) return nullptr;
-  if (!Assign(o->r, boxes, count)) {
+  if (!(canonical ? AssignCanonical(o->r, boxes, count) : Assign(o->r, boxes, count))) {
     delete o;
     return nullptr;
   }
@@ -261,7 +300,7 @@ HRGN RoundedRegion(std::int64_t l, std::int64_t t, std::int64_t w, std::int64_t 
     }
     for (auto it = top.boxes.rbegin(); it != top.boxes.rend(); ++it)
       all.Add(2 * t + h - it->y2, 2 * t + h - it->y1, it->x1, it->x2);
-    return RegionFromBoxes(all.boxes.data(), all.boxes.size());
+    return RegionFromBoxes(all.boxes.data(), all.boxes.size(), true);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -472,7 +511,8 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD size, const RGNDATA* data) {
     }
     boxes.push_back(Box{rc.left, rc.top, rc.right, rc.bottom});
   }
-  return RegionFromBoxes(boxes.data(), boxes.size());
+  // Data from GetRegionData is canonical already; touching pieces need pixman's merging.
+  return RegionFromBoxes(boxes.data(), boxes.size(), detail::BoxesCanonical(boxes.data(), boxes.size()));
 }
 
 std::vector<RECT> RegionRects(HRGN rgn) {

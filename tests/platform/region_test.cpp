@@ -16,7 +16,9 @@
 
 using namespace gdi;
 using region_model::Bitmap;
+using region_model::EllipseModel;
 using region_model::RectTable;
+using region_model::RoundRectModel;
 using region_model::Rows;
 
 namespace {
@@ -154,38 +156,6 @@ TEST_F(RegionTest, CreateRegionFromRectsTakesAnyOrderAndOverlap) {
 
 // ---------------------------------------------------------------------------------------------
 // Ellipses and rounded rectangles
-
-// The pixel-centre rule on the reduced box, by brute force over all pixels.
-Bitmap EllipseModel(int l, int t, int r, int b, int x0, int y0, int w, int h) {
-  Bitmap m(x0, y0, w, h);
-  const long long A = r - l - 1, B = b - t - 1;
-  if (A <= 0 || B <= 0) return m;
-  for (int y = t; y < t + B; ++y)
-    for (int x = l; x < l + A; ++x) {
-      const long long u = 2LL * (x - l) + 1 - A, d = 2LL * (y - t) + 1 - B;
-      if (u * u * B * B + d * d * A * A <= A * A * B * B) m.set(x, y);
-    }
-  return m;
-}
-
-// The corner ellipse (a x b pixels) slid over the reduced w x h box at (l, t).
-Bitmap RoundRectModel(int l, int t, int r, int b, int ew, int eh, int x0, int y0, int w, int h) {
-  Bitmap m(x0, y0, w, h);
-  const int W = r - l - 1, H = b - t - 1;
-  if (W <= 0 || H <= 0) return m;
-  const int a = std::min(std::abs(ew), r - l) - 1, bb = std::min(std::abs(eh), b - t) - 1;
-  if (a <= 0 || bb <= 0) {
-    m.addRect({l, t, l + W, t + H});
-    return m;
-  }
-  const Bitmap e = EllipseModel(0, 0, a + 1, bb + 1, 0, 0, a, bb);
-  for (int dy = 0; dy <= H - bb; ++dy)
-    for (int dx = 0; dx <= W - a; ++dx)
-      for (int y = 0; y < bb; ++y)
-        for (int x = 0; x < a; ++x)
-          if (e.get(x, y)) m.set(l + dx + x, t + dy + y);
-  return m;
-}
 
 TEST_F(RegionTest, EllipseTenByFiveIsExact) {
   Rgn e(CreateEllipticRgn(0, 0, 10, 5));
