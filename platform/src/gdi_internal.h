@@ -76,8 +76,11 @@ BrushObj* AsBrush(HGDIOBJ obj);
 BitmapObj* AsBitmap(HGDIOBJ obj);
 
 // One recorded path: closed polygons in DC coordinates, in 1/64 pixel units (26.6 fixed).
+// The polygons of one figure (one glyph, one rectangle) fill by the non-zero winding rule among
+// themselves, as the glyph is rendered; different figures combine under the even-odd rule.
 struct PathPolygon {
   std::vector<POINT> pts;  // 26.6 coordinates
+  std::uint32_t figure = 0;
 };
 
 // State of one device context.

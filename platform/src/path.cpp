@@ -1,16 +1,22 @@
 // Paths: what text output records between BeginPath and EndPath, and its conversion to a region.
 //
-// A path is a list of closed polygons in DC coordinates, 26.6 fixed point. PathToRegion fills them
-// under the even-odd rule with one scanline pass over all polygons together, sampling each pixel
-// at its centre: pixel (x, y) is in the region when a ray from (x + 0.5, y + 0.5) crosses the
-// polygons' edges an odd number of times. An edge from y0 to y1 (y0 < y1) is crossed by the
-// sample line of row y when y0 <= y + 0.5 < y1, so shared vertices and horizontal edges count once
-// or not at all, and a polygon's pixels never depend on how its neighbours are drawn. Within a row,
-// the sorted crossings pair up into spans [ceil(xa - 0.5), ceil(xb - 0.5)). Consecutive rows with
-// the same spans become one band, and the bands are handed to pixman already in y-x order.
+// A path is a list of closed polygons in DC coordinates, 26.6 fixed point, grouped into figures:
+// the contours of one glyph form one figure, each rectangle another. PathToRegion fills all of
+// them in one scanline pass, sampling each pixel at its centre. Within a figure the non-zero
+// winding rule applies, as when the glyph is rendered, so contours that a font lets overlap stay
+// solid; the figures combine under the even-odd rule, so a pixel is in the region when an odd
+// number of figures cover its centre (letters cut out of the opaque cell rectangle, a counter a
+// hole, two copies of a letter cancelling).
+//
+// An edge from y0 to y1 (y0 < y1) is crossed by the sample line of row y when
+// y0 <= y + 0.5 < y1, so shared vertices and horizontal edges count once or not at all. Along a
+// row the crossings are sorted; the parity of covered figures changes at some of them, and the
+// stretches of odd parity [xa, xb) cover the pixels [ceil(xa - 0.5), ceil(xb - 0.5)). Consecutive
+// rows with the same spans become one band, and the bands are handed to pixman in y-x order.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 
 #include "text_internal.h"
 
@@ -21,6 +27,14 @@ namespace {
 struct Edge {
   std::int32_t rowStart, rowEnd;  // rows whose sample line crosses the edge: [rowStart, rowEnd)
   double x0, y0, slope;           // x at height y: x0 + (y - y0) * slope, 26.6 units
+  std::uint32_t figure;           // dense figure number
+  int dir;                        // +1 running down, -1 running up
+};
+
+struct Crossing {
+  double x;
+  std::uint32_t figure;
+  int dir;
 };
 
 // Smallest row whose sample line (row * 64 + 32) is at or below y (26.6).
@@ -30,7 +44,9 @@ std::int32_t FirstRowAtOrBelow(std::int64_t y) {
 }
 
 // First pixel whose centre is at or right of x (26.6).
-std::int32_t FirstPixelAtOrRight(double x) { return std::int32_t(std::ceil((x - 32.0) / 64.0)); }
+std::int32_t FirstPixelAtOrRight(double x) {
+  return std::int32_t(std::ceil((x - 32.0) / 64.0));
+}
 
 struct Span {
   std::int32_t x1, x2;
@@ -44,16 +60,22 @@ bool FillPolygonsEvenOdd(const std::vector<PathPolygon>& polygons, pixman_region
   std::size_t total = 0;
   for (const PathPolygon& p : polygons) total += p.pts.size();
   edges.reserve(total);
+  std::unordered_map<std::uint32_t, std::uint32_t> dense;
   for (const PathPolygon& p : polygons) {
     const std::size_t n = p.pts.size();
     if (n < 3) continue;
+    const std::uint32_t figure = dense.try_emplace(p.figure, std::uint32_t(dense.size())).first->second;
     for (std::size_t i = 0; i < n; ++i) {
       POINT a = p.pts[i], b = p.pts[i + 1 == n ? 0 : i + 1];
       if (a.y == b.y) continue;
-      if (a.y > b.y) std::swap(a, b);
+      int dir = 1;
+      if (a.y > b.y) {
+        std::swap(a, b);
+        dir = -1;
+      }
       const std::int32_t r0 = FirstRowAtOrBelow(a.y), r1 = FirstRowAtOrBelow(b.y);
       if (r0 >= r1) continue;
-      edges.push_back({r0, r1, double(a.x), double(a.y), double(b.x - a.x) / double(b.y - a.y)});
+      edges.push_back({r0, r1, double(a.x), double(a.y), double(b.x - a.x) / double(b.y - a.y), figure, dir});
     }
   }
   pixman_region32_fini(out);
@@ -65,12 +87,21 @@ bool FillPolygonsEvenOdd(const std::vector<PathPolygon>& polygons, pixman_region
 
   std::vector<pixman_box32_t> boxes;
   std::vector<const Edge*> active;
-  std::vector<double> xs;
+  std::vector<Crossing> xs;
+  std::vector<int> winding(dense.size(), 0);
   std::vector<Span> spans, band;
   std::int32_t bandTop = 0, bandBottom = 0;
   auto flush = [&] {
     for (const Span& s : band) boxes.push_back({s.x1, bandTop, s.x2, bandBottom});
     band.clear();
+  };
+  auto addSpan = [&](double xa, double xb) {
+    const std::int32_t x1 = FirstPixelAtOrRight(xa), x2 = FirstPixelAtOrRight(xb);
+    if (x1 >= x2) return;
+    if (!spans.empty() && spans.back().x2 >= x1)
+      spans.back().x2 = std::max(spans.back().x2, x2);
+    else
+      spans.push_back({x1, x2});
   };
 
   std::size_t next = 0;
@@ -81,16 +112,22 @@ bool FillPolygonsEvenOdd(const std::vector<PathPolygon>& polygons, pixman_region
 
     const double ys = double(std::int64_t(row) * 64 + 32);
     xs.clear();
-    for (const Edge* e : active) xs.push_back(e->x0 + (ys - e->y0) * e->slope);
-    std::sort(xs.begin(), xs.end());
+    for (const Edge* e : active) xs.push_back({e->x0 + (ys - e->y0) * e->slope, e->figure, e->dir});
+    std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
     spans.clear();
-    for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-      const std::int32_t x1 = FirstPixelAtOrRight(xs[i]), x2 = FirstPixelAtOrRight(xs[i + 1]);
-      if (x1 >= x2) continue;
-      if (!spans.empty() && spans.back().x2 >= x1)
-        spans.back().x2 = std::max(spans.back().x2, x2);
+    // Odd parity of figures with a non-zero winding number is inside.
+    bool inside = false;
+    double start = 0;
+    for (const Crossing& c : xs) {
+      int& w = winding[c.figure];
+      const bool was = w != 0;
+      w += c.dir;
+      if (was == (w != 0)) continue;
+      inside = !inside;
+      if (inside)
+        start = c.x;
       else
-        spans.push_back({x1, x2});
+        addSpan(start, c.x);
     }
     if (!band.empty() && (spans != band || bandBottom != row)) flush();
     if (!spans.empty()) {

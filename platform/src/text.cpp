@@ -160,10 +160,10 @@ class FontSystem {
 };
 
 char32_t Cp1252ToUnicode(unsigned char byte) {
-  static constexpr char16_t k80[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  static constexpr char16_t k80[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   return byte >= 0x80 && byte < 0xA0 ? char32_t(k80[byte - 0x80]) : char32_t(byte);
 }
 
@@ -246,7 +246,8 @@ std::vector<Candidate> FontSystem::List(FcPattern* pattern) {
       Candidate c;
       if (FcPatternGetString(p, FC_FILE, 0, &s) != FcResultMatch) continue;
       c.file = reinterpret_cast<const char*>(s);
-      if (FcPatternGetString(p, FC_FAMILY, 0, &s) == FcResultMatch) c.family = reinterpret_cast<const char*>(s);
+      if (FcPatternGetString(p, FC_FAMILY, 0, &s) == FcResultMatch)
+        c.family = reinterpret_cast<const char*>(s);
       if (FcPatternGetString(p, FC_STYLE, 0, &s) == FcResultMatch) c.style = reinterpret_cast<const char*>(s);
       int v = 0;
       if (FcPatternGetInteger(p, FC_INDEX, 0, &v) == FcResultMatch) c.index = v;
@@ -399,8 +400,7 @@ void CopyCoverage(const FT_Bitmap& bm, std::vector<std::uint8_t>& out) {
       for (int x = 0; x < w; ++x) dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
     } else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
       const int levels = std::max<int>(2, bm.num_grays);
-      for (int x = 0; x < w; ++x)
-        dst[x] = levels == 256 ? src[x] : std::uint8_t(src[x] * 255 / (levels - 1));
+      for (int x = 0; x < w; ++x) dst[x] = levels == 256 ? src[x] : std::uint8_t(src[x] * 255 / (levels - 1));
     }
   }
 }
@@ -462,8 +462,8 @@ struct StyleWish {
 
 // The best file of a family for the wished style (and, for strikes, size); nullptr when the
 // family has no file of the wanted kind.
-const Candidate* ChooseFile(FontSystem& sys, const std::vector<Candidate>& files, bool raster,
-                            StyleWish wish, LONG lfHeight) {
+const Candidate* ChooseFile(FontSystem& sys, const std::vector<Candidate>& files, bool raster, StyleWish wish,
+                            LONG lfHeight) {
   const Candidate* best = nullptr;
   std::int64_t bestScore = 0;
   for (const Candidate& c : files) {
@@ -497,8 +497,7 @@ const Candidate* ChooseFile(FontSystem& sys, const std::vector<Candidate>& files
 BYTE FamilyClassOf(const std::string& family) {
   if (family.find("Mono") != std::string::npos || family.find("Courier") != std::string::npos)
     return FF_MODERN;
-  if (family.find("Serif") != std::string::npos && family.find("Sans") == std::string::npos)
-    return FF_ROMAN;
+  if (family.find("Serif") != std::string::npos && family.find("Sans") == std::string::npos) return FF_ROMAN;
   if (family.find("Times") != std::string::npos) return FF_ROMAN;
   return FF_SWISS;
 }
@@ -513,7 +512,8 @@ std::shared_ptr<FontFace> OpenFace(const std::shared_ptr<FontSystem>& sys, const
       key.ascent = int(CeilDiv(winA * key.ppem, upem));
       key.descent = int(CeilDiv(winD * key.ppem, upem));
     } else {
-      const std::int64_t cell = lfHeight > 0 ? std::min<std::int64_t>(lfHeight, kMaxPixelHeight) : kDefaultCellHeight;
+      const std::int64_t cell =
+          lfHeight > 0 ? std::min<std::int64_t>(lfHeight, kMaxPixelHeight) : kDefaultCellHeight;
       key.ppem = int(std::max<std::int64_t>(1, RoundDiv(cell * upem, winA + winD)));
       key.ascent = int(RoundDiv(winA * cell, winA + winD));
       key.descent = int(cell - key.ascent);
@@ -620,8 +620,7 @@ std::shared_ptr<FontFace> ResolveLogFont(const LOGFONTA& lf) {
   std::vector<Candidate> any = sys->AnyFiles();
   for (bool raster : {false, true}) {
     if (const Candidate* c = ChooseFile(*sys, any, raster, wish, height))
-      if (auto face = OpenFace(sys, *c, sys->Info(*c), height, mono, FamilyClassOf(c->family)))
-        return face;
+      if (auto face = OpenFace(sys, *c, sys->Info(*c), height, mono, FamilyClassOf(c->family))) return face;
   }
   return nullptr;
 }
@@ -648,7 +647,9 @@ std::shared_ptr<FontFace> FaceOfDC(DCObj* dc, const FontObj** fontOut) {
   return systemFace;
 }
 
-std::string FontConfigInUse() { return FontSystem::Instance()->configPath; }
+std::string FontConfigInUse() {
+  return FontSystem::Instance()->configPath;
+}
 
 namespace {
 
@@ -699,7 +700,9 @@ pixman_box32_t ClampedBox(std::int64_t x0, std::int64_t y0, std::int64_t x1, std
   return {c(x0), c(y0), c(x1), c(y1)};
 }
 
-bool BoxEmpty(const pixman_box32_t& b) { return b.x1 >= b.x2 || b.y1 >= b.y2; }
+bool BoxEmpty(const pixman_box32_t& b) {
+  return b.x1 >= b.x2 || b.y1 >= b.y2;
+}
 
 pixman_box32_t Intersect(const pixman_box32_t& a, const pixman_box32_t& b) {
   return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
@@ -733,11 +736,11 @@ bool PaintLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<
   if (!t.surface || t.surface->empty()) return true;
   Surface& s = *t.surface;
   if (clipRect) {
-    const pixman_box32_t box = ClampedBox(std::int64_t(clipRect->left) + t.origin.x,
-                                          std::int64_t(clipRect->top) + t.origin.y,
-                                          std::int64_t(clipRect->right) + t.origin.x,
-                                          std::int64_t(clipRect->bottom) + t.origin.y);
-    pixman_region32_intersect_rect(&t.clip, &t.clip, box.x1, box.y1, std::uint32_t(std::max(0, box.x2 - box.x1)),
+    const pixman_box32_t box =
+        ClampedBox(std::int64_t(clipRect->left) + t.origin.x, std::int64_t(clipRect->top) + t.origin.y,
+                   std::int64_t(clipRect->right) + t.origin.x, std::int64_t(clipRect->bottom) + t.origin.y);
+    pixman_region32_intersect_rect(&t.clip, &t.clip, box.x1, box.y1,
+                                   std::uint32_t(std::max(0, box.x2 - box.x1)),
                                    std::uint32_t(std::max(0, box.y2 - box.y1)));
   }
   if (!pixman_region32_not_empty(&t.clip)) return true;
@@ -788,12 +791,14 @@ bool PaintLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<
       }
       for (int py = b.y1; py < b.y2; ++py) {
         const std::uint8_t* src = cov + std::size_t(py - gy) * std::size_t(g.width) + std::size_t(b.x1 - gx);
-        std::uint8_t* dst = mask.data() + std::size_t(py - ink.y1) * std::size_t(mw) + std::size_t(b.x1 - ink.x1);
+        std::uint8_t* dst =
+            mask.data() + std::size_t(py - ink.y1) * std::size_t(mw) + std::size_t(b.x1 - ink.x1);
         for (int px = 0; px < b.x2 - b.x1; ++px) dst[px] = std::max(dst[px], src[px]);
       }
     }
     for (const Bar& bar : bars) {
-      const pixman_box32_t b = Intersect(ClampedBox(ox + bar.x0, base + bar.y0, ox + bar.x1, base + bar.y1), ink);
+      const pixman_box32_t b =
+          Intersect(ClampedBox(ox + bar.x0, base + bar.y0, ox + bar.x1, base + bar.y1), ink);
       for (int py = b.y1; py < b.y2; ++py)
         std::fill_n(mask.data() + std::size_t(py - ink.y1) * std::size_t(mw) + std::size_t(b.x1 - ink.x1),
                     std::max(0, b.x2 - b.x1), std::uint8_t(255));
@@ -839,21 +844,26 @@ bool PathLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<B
   if (!inRange(x0) || !inRange(x0 + line.width) || !inRange(y0 - face.tm.tmHeight) ||
       !inRange(y0 + 2 * std::int64_t(face.tm.tmHeight)))
     return false;
+  std::uint32_t figure = dc->path.empty() ? 0 : dc->path.back().figure + 1;
   if (dc->st.bkMode == OPAQUE && line.width > 0)
-    dc->path.push_back({RectPolygon(x0, y0, x0 + line.width, y0 + face.tm.tmHeight)});
+    dc->path.push_back({RectPolygon(x0, y0, x0 + line.width, y0 + face.tm.tmHeight), figure++});
   if (face.outline) {
     for (const Layout::Item& it : line.items) {
       const Glyph& g = face.GlyphFor(it.byte);
+      if (g.contours.empty()) continue;
       const LONG dx = LONG((x0 + it.pen) * 64), dy = LONG(base * 64);
       for (const std::vector<POINT>& contour : g.contours) {
         PathPolygon poly;
+        poly.figure = figure;
         poly.pts.reserve(contour.size());
         for (const POINT& p : contour) poly.pts.push_back(POINT{p.x + dx, p.y + dy});
         dc->path.push_back(std::move(poly));
       }
+      ++figure;
     }
   }
-  for (const Bar& b : bars) dc->path.push_back({RectPolygon(x0 + b.x0, base + b.y0, x0 + b.x1, base + b.y1)});
+  for (const Bar& b : bars)
+    dc->path.push_back({RectPolygon(x0 + b.x0, base + b.y0, x0 + b.x1, base + b.y1), figure++});
   return true;
 }
 
@@ -967,7 +977,8 @@ std::vector<TextLine> Paragraphs(std::string_view text, UINT format) {
 
 // Greedy word wrapping of one paragraph to `limit` pixels. Breaks only at spaces; the spaces at a
 // break are dropped; a word wider than the limit keeps a line of its own.
-void Wrap(FontFace& face, const TextLine& para, std::int64_t limit, int tabWidth, std::vector<TextLine>& out) {
+void Wrap(FontFace& face, const TextLine& para, std::int64_t limit, int tabWidth,
+          std::vector<TextLine>& out) {
   const std::string& s = para.text;
   auto advance = [&](std::int64_t pen, char c) -> std::int64_t {
     if (c == '\t' && tabWidth > 0) return (pen / tabWidth + 1) * tabWidth;

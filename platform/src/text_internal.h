@@ -78,8 +78,9 @@ std::shared_ptr<FontFace> FaceOfDC(DCObj* dc, const FontObj** font = nullptr);
 // The configuration file the font system loaded, empty when it fell back to the machine's.
 std::string FontConfigInUse();
 
-// Even-odd fill of closed polygons (26.6 coordinates) into a region: pixel (x, y) belongs to it
-// when its centre (x + 0.5, y + 0.5) is inside. Replaces *out's contents; false when out of memory.
+// Fills closed polygons (26.6 coordinates) into a region: non-zero winding within each figure,
+// even-odd between figures; pixel (x, y) belongs to the region when its centre (x + 0.5, y + 0.5)
+// is inside. Replaces the contents of the initialised region *out; false when out of memory.
 bool FillPolygonsEvenOdd(const std::vector<PathPolygon>& polygons, pixman_region32_t* out);
 
 }  // namespace gdi::detail
