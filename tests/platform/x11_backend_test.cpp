@@ -608,6 +608,98 @@ TEST_F(X11BackendTest, FormIsADecoratedWindowWithItsTitle) {
   EXPECT_EQ(desktop_->GetActiveWindow(), dialog);
 }
 
+// The server's stacking follows the model's z-order; top-most hints stay above every form.
+TEST_F(X11BackendTest, StackingFollowsTheModel) {
+  Log& log = NewLog();
+  HWND a = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{0, 0, 300, 300}, "A", &log);
+  HWND hint = MakeWindow(WS_POPUP, WS_EX_TOPMOST, RECT{100, 100, 200, 150}, "H", &log);
+  ShowWindow(hint, SW_SHOWNOACTIVATE);
+  HWND b = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{50, 50, 350, 350}, "B", &log);
+  HWND c = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{80, 80, 380, 380}, "C", &log);
+  ASSERT_NE(WaitXWindow("C"), 0u);
+  const std::pair<HWND, Window> all[] = {
+      {a, FindXWindow("A")}, {b, FindXWindow("B")}, {c, FindXWindow("C")}, {hint, FindXWindow("H")}};
+  // Bottom to top, by name, as the server and as the model have it.
+  auto server = [&] {
+    Window r, p, *kids = nullptr;
+    unsigned n = 0;
+    std::string out;
+    XSync(probe_, False);
+    XQueryTree(probe_, root_, &r, &p, &kids, &n);
+    for (unsigned i = 0; i < n; ++i) {
+      char* name = nullptr;
+      XWindowAttributes at;
+      if (XGetWindowAttributes(probe_, kids[i], &at) && at.map_state == IsViewable &&
+          XFetchName(probe_, kids[i], &name) && name) {
+        out += name;
+        XFree(name);
+      }
+    }
+    if (kids) XFree(kids);
+    return out;
+  };
+  auto model = [&] {
+    std::string out;
+    std::vector<HWND> top = desktop_->TopLevelWindows();
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+      for (const auto& [h, x] : all)
+        if (h == *it && IsWindowVisible(h)) out += GetWindowTextA(h);
+    return out;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"as created", [] {}},
+      {"A to the top", [&] { SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+      {"A to the bottom", [&] { SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+      {"C below B", [&] { SetWindowPos(c, b, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+      {"B hidden and shown",
+       [&] {
+         ShowWindow(b, SW_HIDE);
+         ShowWindow(b, SW_SHOW);
+       }},
+  };
+  for (const Step& st : steps) {
+    st.run();
+    EXPECT_TRUE(Pump([&] { return server() == model(); }))
+        << st.what << ": server " << server() << ", model " << model();
+    EXPECT_EQ(server().back(), 'H') << st.what;
+  }
+}
+
+// The keyboard focus that the server (a window manager, a click) gives one of our forms makes it
+// the active window; the focus going elsewhere leaves none of ours active.
+TEST_F(X11BackendTest, ServerFocusActivatesTheForm) {
+  Log& log = NewLog();
+  HWND a = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{0, 0, 300, 300}, "fa", &log);
+  HWND b = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{400, 0, 700, 300}, "fb", &log);
+  Window xa = WaitXWindow("fa");
+  ASSERT_NE(xa, 0u);
+  Settle();
+  EXPECT_EQ(desktop_->GetActiveWindow(), b);
+  XSetInputFocus(probe_, xa, RevertToParent, CurrentTime);
+  XFlush(probe_);
+  EXPECT_TRUE(Pump([&] { return desktop_->GetActiveWindow() == a; }));
+  XSetInputFocus(probe_, root_, RevertToParent, CurrentTime);
+  XFlush(probe_);
+  EXPECT_TRUE(Pump([&] { return desktop_->GetActiveWindow() == nullptr; }));
+  // Our own activation moves the keyboard between our windows.
+  XSetInputFocus(probe_, xa, RevertToParent, CurrentTime);
+  XFlush(probe_);
+  ASSERT_TRUE(Pump([&] { return desktop_->GetActiveWindow() == a; }));
+  desktop_->SetFocus(b);
+  Window focus = 0;
+  int revert = 0;
+  EXPECT_TRUE(Pump([&] {
+    XGetInputFocus(probe_, &focus, &revert);
+    return focus == FindXWindow("fb");
+  }));
+  Settle();
+  EXPECT_EQ(desktop_->GetActiveWindow(), b);
+}
+
 // The window manager's close button arrives as WM_DELETE_WINDOW; the form gets WM_CLOSE.
 TEST_F(X11BackendTest, DeleteWindowBecomesWmClose) {
   Log& log = NewLog();
