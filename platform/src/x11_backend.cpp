@@ -8,8 +8,9 @@
 // cursor image is unknown and only its height is reported; without MIT-SHM (or on a remote
 // server) every blit is a plain XPutImage.
 //
-// Environment: NIMBHINT_X11_SHM=0 turns shared-memory blits off; NIMBHINT_X11_DEBUG=1 reports the
-// extensions found and every X error, also those about windows already gone.
+// Environment: NIMBHINT_X11_DISABLE, a comma-separated list of "shm", "shape", "xfixes", runs as if
+// the server lacked those extensions; NIMBHINT_X11_DEBUG=1 reports the extensions found and every X
+// error, also those about windows already gone.
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -188,6 +189,19 @@ RECT Union(const RECT& a, const RECT& b) {
   if (IsEmpty(b)) return a;
   return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
               std::max(a.bottom, b.bottom)};
+}
+
+bool Disabled(const char* extension) {
+  const char* v = std::getenv("NIMBHINT_X11_DISABLE");
+  if (!v) return false;
+  std::string_view list(v), name(extension);
+  while (!list.empty()) {
+    std::size_t comma = list.find(',');
+    if (list.substr(0, comma) == name) return true;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
 }
 
 bool DebugEnabled() {
@@ -382,15 +396,15 @@ X11Backend::X11Backend(Display* dpy) : dpy_(dpy) {
   const std::uint32_t probeWord = 1;
   const int hostOrder = *reinterpret_cast<const unsigned char*>(&probeWord) == 1 ? LSBFirst : MSBFirst;
   hostOrderMatches_ = ImageByteOrder(dpy_) == hostOrder;
-  const char* shm = std::getenv("NIMBHINT_X11_SHM");
-  haveShm_ = !(shm && std::strcmp(shm, "0") == 0) && XShmQueryExtension(dpy_);
+  haveShm_ = !Disabled("shm") && XShmQueryExtension(dpy_);
 
   int ev = 0, err = 0, major = 0, minor = 0;
-  if (XShapeQueryExtension(dpy_, &ev, &err) && XShapeQueryVersion(dpy_, &major, &minor)) {
+  if (!Disabled("shape") && XShapeQueryExtension(dpy_, &ev, &err) &&
+      XShapeQueryVersion(dpy_, &major, &minor)) {
     haveShape_ = true;
     haveInputShape_ = major > 1 || (major == 1 && minor >= 1);
   }
-  if (XFixesQueryExtension(dpy_, &ev, &err)) {
+  if (!Disabled("xfixes") && XFixesQueryExtension(dpy_, &ev, &err)) {
     major = 1, minor = 0;
     haveXFixes_ = XFixesQueryVersion(dpy_, &major, &minor) && major >= 1;
   }

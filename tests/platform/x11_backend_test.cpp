@@ -372,15 +372,19 @@ class X11BackendTest : public ::testing::Test {
   std::unique_ptr<Desktop> desktop_;
 };
 
-// The same tests with every blit a plain XPutImage.
-class X11BackendPlainBlitTest : public X11BackendTest {
+// As on a server that lacks the extensions named.
+template <const char* kDisabled>
+class X11BackendWithoutTest : public X11BackendTest {
  protected:
   void SetUp() override {
-    setenv("NIMBHINT_X11_SHM", "0", 1);
+    setenv("NIMBHINT_X11_DISABLE", kDisabled, 1);
     X11BackendTest::SetUp();
-    unsetenv("NIMBHINT_X11_SHM");
+    unsetenv("NIMBHINT_X11_DISABLE");
   }
 };
+constexpr char kShm[] = "shm", kShapeAndXFixes[] = "shape,xfixes";
+using X11BackendPlainBlitTest = X11BackendWithoutTest<kShm>;
+using X11BackendBareServerTest = X11BackendWithoutTest<kShapeAndXFixes>;
 
 bool InRects(const std::vector<RECT>& rects, int x, int y) {
   for (const RECT& r : rects)
@@ -507,6 +511,27 @@ TEST_F(X11BackendPlainBlitTest, BlitsShowTheSurfaceExactly) {
   ASSERT_NE(WaitXWindow("pattern"), 0u);
   Settle(200);  // the exposure of the new window, which would blit everything again
   CheckBlits(wnd, log, box);
+}
+
+// Without Shape a hint stays rectangular; without XFixes the cursor is known by its height only.
+TEST_F(X11BackendBareServerTest, MissingExtensionsDegradeQuietly) {
+  Log& log = NewLog();
+  HWND hint = MakeWindow(WS_POPUP, WS_EX_TOPMOST, RECT{100, 100, 300, 200}, "bare", &log);
+  ASSERT_EQ(SetWindowRgn(hint, CreateEllipticRgn(0, 0, 200, 100), true), 1);
+  ShowWindow(hint, SW_SHOWNOACTIVATE);
+  Window xw = WaitXWindow("bare");
+  ASSERT_NE(xw, 0u);
+  Settle();
+  EXPECT_EQ(RectsText(ServerShape(xw, ShapeBounding)), RectsText({RECT{0, 0, 200, 100}}));
+  std::vector<std::uint32_t> centre = Grab(RECT{200, 150, 201, 151});
+  ASSERT_EQ(centre.size(), 1u);
+  EXPECT_EQ(centre[0], 0xFF0000u);
+
+  CursorInfo c = desktop_->Cursor();
+  EXPECT_TRUE(c.alpha.empty());
+  EXPECT_GT(c.height, 0);
+  EXPECT_EQ(c.hotSpot, StandardArrowCursor().hotSpot);
+  EXPECT_EQ(desktop_->GetSystemMetrics(SM_CYCURSOR), c.height);
 }
 
 // Another window covering the hint and going away leaves the hint's pixels to be blitted again
