@@ -240,6 +240,8 @@ int OnXError(Display* dpy, XErrorEvent* e) {
 // Below this many pixels a plain XPutImage costs less than the round trip that shared memory needs.
 constexpr long kShmMinPixels = 128 * 128;
 
+constexpr int kEventBatch = 256;
+
 constexpr long kWindowEvents = ExposureMask | StructureNotifyMask | PointerMotionMask | ButtonPressMask |
                                ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | KeyPressMask |
                                KeyReleaseMask | FocusChangeMask;
@@ -891,7 +893,8 @@ bool X11Backend::WaitForEvents(std::optional<std::uint64_t> deadlineMs) {
 }
 
 void X11Backend::ProcessPending() {
-  while (XPending(dpy_) > 0) {
+  // A bounded batch: a flood of motion must not keep timers and painting waiting.
+  for (int n = 0; n < kEventBatch && XPending(dpy_) > 0; ++n) {
     XEvent ev;
     XNextEvent(dpy_, &ev);
     Handle(ev);
