@@ -158,7 +158,6 @@ using detail::RegionObj;
 namespace {
 
 using Box = pixman_box32_t;
-using u128 = unsigned __int128;
 
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
@@ -264,43 +263,69 @@ struct BandBoxes {
   }
 };
 
-// For the ellipse of a columns and b rows and the row at doubled offset d from its centre: the
-// largest m of the parity of a + 1 with m^2 b^2 <= a^2 (b^2 - d^2), or -1 when the row is empty.
-std::int64_t RowHalfSpan(std::int64_t a, std::int64_t b, std::int64_t d) {
-  const u128 b2 = u128(b) * u128(b);
-  const u128 q = u128(a) * u128(a) * (b2 - u128(d * d));
-  const double f = double(d) / double(b);
-  std::int64_t m = std::int64_t(double(a) * std::sqrt(std::max(0.0, 1.0 - f * f)));
-  while (u128(m + 1) * u128(m + 1) * b2 <= q) ++m;
-  while (m > 0 && u128(m) * u128(m) * b2 > q) --m;
-  if (((m - (a + 1)) & 1) != 0) --m;
-  return m;
-}
+// The rows of the ellipse of a columns and b rows, from the top towards the middle. For the row
+// at doubled offset d from the centre, Next(d) gives the largest u of the parity of a + 1 with
+// u^2 b^2 + d^2 a^2 <= a^2 b^2, or a negative value when the row is empty. Called with d rising
+// towards 0, u only grows: it is stepped up from the previous row's value, and a row that moves
+// further than a few steps jumps to a floating-point estimate, corrected by the exact test.
+class EllipseRows {
+ public:
+  EllipseRows(std::int64_t a, std::int64_t b)
+      : a_(a), b_(b), a2_(i128(a) * a), b2_(i128(b) * b), ab2_(a2_ * b2_), u_(((a + 1) & 1) - 2) {}
+
+  std::int64_t Next(std::int64_t d) {
+    const i128 g = i128(d) * d * a2_ - ab2_;  // <= 0 inside the ellipse once u^2 b^2 is added
+    for (int steps = 0; Fits(u_ + 2, g); ++steps) {
+      if (steps == 8) {
+        Jump(d, g);
+        break;
+      }
+      u_ += 2;
+    }
+    return u_;
+  }
+
+ private:
+  using i128 = __int128;
+  bool Fits(std::int64_t u, i128 g) const { return i128(u) * u * b2_ + g <= 0; }
+  void Jump(std::int64_t d, i128 g) {
+    const double f = double(d) / double(b_);
+    std::int64_t m = std::int64_t(double(a_) * std::sqrt(std::max(0.0, 1.0 - f * f)));
+    if (((m - (a_ + 1)) & 1) != 0) --m;
+    m = std::max(m, u_);
+    while (Fits(m + 2, g)) m += 2;
+    while (m > u_ && !Fits(m, g)) m -= 2;
+    u_ = m;
+  }
+  std::int64_t a_, b_;
+  i128 a2_, b2_, ab2_;
+  std::int64_t u_;  // the last row's value; starts below the smallest of the right parity
+};
 
 // The rounded rectangle on the reduced box (l, t, w, h) with a corner ellipse of a columns and b
 // rows (1 <= a <= w, 1 <= b <= h).
 HRGN RoundedRegion(std::int64_t l, std::int64_t t, std::int64_t w, std::int64_t h, std::int64_t a,
                    std::int64_t b) {
   const std::int64_t half = b / 2;
-  BandBoxes top;
   try {
-    for (std::int64_t j = 0; j < half; ++j) {
-      const std::int64_t m = RowHalfSpan(a, b, 2 * j + 1 - b);
-      if (m < 0) continue;
-      const std::int64_t inset = (a - 1 - m) / 2;
-      top.Add(t + j, t + j + 1, l + inset, l + w - inset);
+    BandBoxes bands;
+    // At most one box per distinct span in each half, plus the middle.
+    bands.boxes.reserve(std::size_t(std::min(half, a / 2 + 2)) * 2 + 1);
+    EllipseRows rows(a, b);
+    auto addRow = [&](std::int64_t y1, std::int64_t y2, std::int64_t u) {
+      if (u < 0) return;
+      const std::int64_t inset = (a - 1 - u) / 2;
+      bands.Add(y1, y2, l + inset, l + w - inset);
+    };
+    for (std::int64_t j = 0; j < half; ++j) addRow(t + j, t + j + 1, rows.Next(2 * j + 1 - b));
+    const std::size_t top = bands.boxes.size();
+    const Box lastTop = top ? bands.boxes.back() : Box{};  // before the middle may extend it
+    addRow(t + half, t + h - half, rows.Next(b % 2 ? 0 : -1));
+    for (std::size_t k = top; k-- > 0;) {
+      const Box bx = k + 1 == top ? lastTop : bands.boxes[k];
+      bands.Add(2 * t + h - bx.y2, 2 * t + h - bx.y1, bx.x1, bx.x2);
     }
-    BandBoxes all;
-    all.boxes.reserve(top.boxes.size() * 2 + 1);
-    for (const Box& bx : top.boxes) all.Add(bx.y1, bx.y2, bx.x1, bx.x2);
-    const std::int64_t m = RowHalfSpan(a, b, b % 2 ? 0 : -1);
-    if (m >= 0) {
-      const std::int64_t inset = (a - 1 - m) / 2;
-      all.Add(t + half, t + h - half, l + inset, l + w - inset);
-    }
-    for (auto it = top.boxes.rbegin(); it != top.boxes.rend(); ++it)
-      all.Add(2 * t + h - it->y2, 2 * t + h - it->y1, it->x1, it->x2);
-    return RegionFromBoxes(all.boxes.data(), all.boxes.size(), true);
+    return RegionFromBoxes(bands.boxes.data(), bands.boxes.size(), true);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
