@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +58,8 @@ class Xvfb {
       return false;
     }
     if (pid_ == 0) {
+      // A test that crashes must not leave its server behind.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
       int devnull = open("/dev/null", O_RDWR);
       if (devnull >= 0) {
