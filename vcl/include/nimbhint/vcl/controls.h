@@ -10,6 +10,7 @@
 namespace vcl {
 
 class TWinControl;
+class TCustomForm;
 
 struct TCreateParams {
   std::string Caption;
@@ -135,9 +136,13 @@ class TControl : public TComponent {
   // Stores the bounds; TWinControl moves its window.
   void SetBoundsFields(int left, int top, int width, int height);
   virtual void BoundsChanged() {}
+  // Sets the Visible flag alone, without showing, hiding or notifying (initial states).
+  void SetVisibleFlag(bool v) { visible_ = v; }
 
  private:
   friend class TWinControl;
+  friend class TCustomForm;  // presses its Default and Cancel buttons
+  void ApplyShowHint(bool v);
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true;
@@ -151,6 +156,9 @@ class TControl : public TComponent {
   bool parentFont_ = true;
   std::unique_ptr<TFont> font_;
   bool mouseInside_ = false;
+  bool clickPending_ = false;    // left button pressed on the control, not yet released
+  bool inheritingFont_ = false;  // copying the parent's font or colour: Parent* stays true
+  bool inheritingColor_ = false;
 };
 
 // A control with a platform window, made on demand.
@@ -214,12 +222,19 @@ class TWinControl : public TControl {
   virtual bool WantsKey(gdi::WORD key) const;
 
  private:
+  friend class TControl;  // the control tree's links, capture and painting
   static gdi::LRESULT StaticWndProc(gdi::HWND hwnd, gdi::UINT msg, gdi::WPARAM wp, gdi::LPARAM lp);
   void CreateHandle();
+  void WindowDestroyed();          // WM_DESTROY: DCs released, handle forgotten
+  void SyncBoundsFromWindow();     // WM_MOVE / WM_SIZE
+  bool RouteMouse(TMessage& msg);  // to the graphic child under the mouse or holding it
+  TShiftState KeyShift() const;
   gdi::HWND handle_ = nullptr;
   std::vector<TControl*> controls_;     // children, in insertion (z) order
   std::vector<TWinControl*> tabList_;  // windowed children in tab order
   bool tabStop_ = false;
+  TControl* captureChild_ = nullptr;  // graphic child that holds the mouse
+  TControl* hoverChild_ = nullptr;    // graphic child the mouse is over
 };
 
 // A control canvas: draws on its control's window DC (made on demand), or on the paint DC
@@ -237,9 +252,12 @@ class TControlCanvas : public TCanvas {
   void CreateHandle() override;
 
  private:
+  friend class TCustomControl;
+  friend class TGraphicControl;
   TControl* control_ = nullptr;
   gdi::HDC windowDC_ = nullptr;
   gdi::HWND windowDCOwner_ = nullptr;
+  bool onWindowDC_ = false;  // the canvas draws on windowDC_ (not on an attached paint DC)
 };
 
 // A control without a window, painted by its parent.

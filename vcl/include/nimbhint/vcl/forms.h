@@ -19,6 +19,9 @@ enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
 using TModalResult = int;
 constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
                        mrYes = 6, mrNo = 7;
+// MessageBox buttons and answers (the answers equal the modal results).
+constexpr int MB_OK = 0, MB_OKCANCEL = 1, MB_YESNOCANCEL = 3, MB_YESNO = 4;
+constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
 
 class TCustomForm : public TCustomControl {
   NIMBHINT_DECLARE_CLASS(TCustomForm)
@@ -76,6 +79,8 @@ class TCustomForm : public TCustomControl {
   virtual bool DialogKey(gdi::WORD key, TShiftState shift);
 
  private:
+  friend class TWinControl;  // focus changes set ActiveControl; key handling reaches DialogKey
+  void CloseModal();
   TFormBorderStyle borderStyle_ = bsSizeable;
   TPosition position_ = poDesigned;
   bool oldCreateOrder_ = false;
@@ -93,6 +98,9 @@ class TForm : public TCustomForm {
  public:
   explicit TForm(TComponent* owner) : TCustomForm(owner) {}
 };
+
+// The form a control lies on (its top-most parent when that is a form), else nullptr.
+TCustomForm* GetParentForm(TControl* control);
 
 // ---------------------------------------------------------------------------------------------
 class THintWindow : public TCustomControl {
@@ -124,6 +132,8 @@ class THintWindow : public TCustomControl {
   // The one-pixel border of WS_BORDER windows (there is no non-client area: drawn over the edge).
   virtual void NCPaint(gdi::HDC dc);
   void PaintWindow(gdi::HDC dc) override;
+  // A caption change outside ActivateHint sizes the window to the text.
+  void TextChanged() override;
 
  private:
   bool activating_ = false;
@@ -221,6 +231,8 @@ class TApplication : public TComponent {
   void HandleException(TObject* sender);  // call inside a catch block
   void ShowException(const std::exception& e);
   const std::vector<std::string>& ExceptionLog() const { return exceptionLog_; }
+  // Message boxes of a headless run, as "caption: text".
+  const std::vector<std::string>& MessageBoxLog() const { return messageBoxLog_; }
 
   int ModalLevel() const { return modalLevel_; }
   void EnterModal() { ++modalLevel_; }
@@ -228,7 +240,13 @@ class TApplication : public TComponent {
 
  private:
   friend class TCustomForm;
+  friend class TControl;     // a control going away stops being the hint control
+  friend class TWinControl;
+  friend class THintWindow;  // the hint window going away is forgotten
+  friend int MessageBox(const std::string&, const std::string&, int);
   void ProcessMessage(gdi::MSG& msg);
+  void ControlDestroying(TControl* control);
+  void MouseLeft(const gdi::MSG& msg);
   void HintTimerExpired();
   void ActivateHintFor(TControl* control);
   void StartHintTimer(int ms);
@@ -247,6 +265,7 @@ class TApplication : public TComponent {
   TControl* hintControl_ = nullptr;  // the control the mouse rests on
   bool hintActive_ = false;
   std::vector<std::string> exceptionLog_;
+  std::vector<std::string> messageBoxLog_;
   int modalLevel_ = 0;
 };
 

@@ -1,0 +1,417 @@
+// Forms: top-level windows with their create, show, hide and destroy events, closing, modal
+// loops and the dialog keys.
+#include "nimbhint/vcl/forms.h"
+#include <algorithm>
+#include "controls_internal.h"
+#include "nimbhint/vcl/streaming.h"
+
+namespace vcl {
+
+namespace {
+
+using Ord = std::int64_t;
+
+template <class T>
+T* Self(TObject* o) {
+  return static_cast<T*>(o);
+}
+
+constexpr const char* kBorderStyleNames[] = {"bsNone",   "bsSingle",     "bsSizeable",
+                                             "bsDialog", "bsToolWindow", "bsSizeToolWin"};
+constexpr const char* kPositionNames[] = {"poDesigned",        "poDefault",        "poDefaultPosOnly",
+                                          "poDefaultSizeOnly", "poScreenCenter",   "poDesktopCenter",
+                                          "poMainFormCenter",  "poOwnerFormCenter"};
+
+TPropInfo Ordinal(const char* name, TPropKind kind, std::function<Ord(TObject*)> get,
+                  std::function<void(TObject*, Ord)> set) {
+  TPropInfo p{name, kind};
+  p.getOrd = std::move(get);
+  p.setOrd = std::move(set);
+  return p;
+}
+
+TPropInfo Defaulted(TPropInfo p, Ord value) {
+  p.hasDefault = true;
+  p.defaultValue = value;
+  return p;
+}
+
+TPropInfo Event(const char* name, TNotifyEvent TCustomForm::*member) {
+  TPropInfo p{name, TPropKind::Event};
+  p.event = [member](TObject* o) { return &(Self<TCustomForm>(o)->*member); };
+  return p;
+}
+
+std::vector<TPropInfo> FormProps() {
+  using K = TPropKind;
+  std::vector<TPropInfo> v;
+  {
+    TPropInfo p = Defaulted(
+        Ordinal(
+            "BorderStyle", K::Enum, [](TObject* o) { return Ord(Self<TCustomForm>(o)->BorderStyle()); },
+            [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetBorderStyle(TFormBorderStyle(x)); }),
+        bsSizeable);
+    p.enumNames = kBorderStyleNames;
+    v.push_back(std::move(p));
+  }
+  // The client area is the whole window on this platform: readable, never written.
+  {
+    TPropInfo p = Ordinal(
+        "ClientWidth", K::Integer, [](TObject* o) { return Ord(Self<TCustomForm>(o)->ClientWidth()); },
+        [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetWidth(int(x)); });
+    p.stored = [](TObject*) { return false; };
+    v.push_back(std::move(p));
+  }
+  {
+    TPropInfo p = Ordinal(
+        "ClientHeight", K::Integer, [](TObject* o) { return Ord(Self<TCustomForm>(o)->ClientHeight()); },
+        [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetHeight(int(x)); });
+    p.stored = [](TObject*) { return false; };
+    v.push_back(std::move(p));
+  }
+  v.push_back(Defaulted(
+      Ordinal(
+          "KeyPreview", K::Boolean, [](TObject* o) { return Ord(Self<TCustomForm>(o)->KeyPreview()); },
+          [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetKeyPreview(x != 0); }),
+      0));
+  v.push_back(Ordinal(
+      "OldCreateOrder", K::Boolean, [](TObject* o) { return Ord(Self<TCustomForm>(o)->OldCreateOrder()); },
+      [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetOldCreateOrder(x != 0); }));
+  {
+    TPropInfo p =
+        Defaulted(Ordinal(
+                      "Position", K::Enum, [](TObject* o) { return Ord(Self<TCustomForm>(o)->Position()); },
+                      [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetPosition(TPosition(x)); }),
+                  poDesigned);
+    p.enumNames = kPositionNames;
+    v.push_back(std::move(p));
+  }
+  v.push_back(Event("OnCreate", &TCustomForm::OnCreate));
+  v.push_back(Event("OnDestroy", &TCustomForm::OnDestroy));
+  v.push_back(Event("OnHide", &TCustomForm::OnHide));
+  v.push_back(Event("OnShow", &TCustomForm::OnShow));
+  v.push_back(Ordinal(
+      "PixelsPerInch", K::Integer, [](TObject* o) { return Ord(Self<TCustomForm>(o)->PixelsPerInch()); },
+      [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetPixelsPerInch(int(x)); }));
+  v.push_back(Ordinal(
+      "TextHeight", K::Integer, [](TObject* o) { return Ord(Self<TCustomForm>(o)->TextHeight()); },
+      [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetTextHeight(int(x)); }));
+  return v;
+}
+
+// Runs a form event; an exception from the handler goes to the application's display.
+void RunEvent(TCustomForm* form, const TNotifyEvent& event) {
+  if (!event) return;
+  try {
+    event(form);
+  } catch (...) {
+    if (!Application) throw;
+    Application->HandleException(form);
+  }
+}
+
+}  // namespace
+
+const TClassInfo& TCustomForm::StaticClass() {
+  static const TClassInfo info{"TCustomForm",
+                               &TCustomControl::StaticClass(),
+                               [](TComponent* owner) -> TComponent* { return new TCustomForm(owner); },
+                               FormProps(),
+                               {},
+                               {}};
+  return info;
+}
+
+const TClassInfo& TForm::StaticClass() {
+  static const TClassInfo info{"TForm",
+                               &TCustomForm::StaticClass(),
+                               [](TComponent* owner) -> TComponent* { return new TForm(owner); },
+                               {},
+                               {},
+                               {}};
+  return info;
+}
+
+TCustomForm* GetParentForm(TControl* control) {
+  if (!control) return nullptr;
+  while (control->Parent()) control = control->Parent();
+  return dynamic_cast<TCustomForm*>(control);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TCustomForm::TCustomForm(TComponent* owner) : TCustomControl(owner) {
+  SetVisibleFlag(false);
+  SetColor(clBtnFace);
+  SetParentFont(false);
+  SetBoundsFields(0, 0, 320, 240);
+  if (Screen) Screen->AddForm(this);
+}
+
+TCustomForm::~TCustomForm() {
+  Destroying();
+  if (!oldCreateOrder_) DoDestroy();
+  destroyed_ = true;
+  activeControl_ = nullptr;
+  DefaultButton = CancelButton = nullptr;
+  if (Application && Application->mainForm_ == this) Application->mainForm_ = nullptr;
+  if (oldCreateOrder_) {
+    DestroyComponents();
+    DoDestroy();
+  }
+  if (Screen) Screen->RemoveForm(this);
+}
+
+void TCustomForm::AfterConstruction() {
+  TCustomControl::AfterConstruction();
+  ReadComponentRes(this);
+  // With the description read in AfterConstruction both orders create at the same point; they
+  // differ in when OnDestroy runs.
+  DoCreate();
+}
+
+void TCustomForm::DoCreate() {
+  RunEvent(this, OnCreate);
+}
+void TCustomForm::DoDestroy() {
+  try {
+    RunEvent(this, OnDestroy);
+  } catch (...) {
+    // a destructor lets nothing escape
+  }
+}
+void TCustomForm::DoShow() {
+  RunEvent(this, OnShow);
+}
+void TCustomForm::DoHide() {
+  RunEvent(this, OnHide);
+}
+
+void TCustomForm::VisibleChanged() {
+  TCustomControl::VisibleChanged();
+  if (destroyed_) return;
+  if (Visible())
+    DoShow();
+  else
+    DoHide();
+}
+
+void TCustomForm::CreateParams(TCreateParams& params) {
+  TCustomControl::CreateParams(params);
+  params.Style &= ~gdi::DWORD(gdi::WS_CHILD);
+  params.WndParent = nullptr;
+  switch (borderStyle_) {
+    case bsNone:
+      params.Style |= gdi::WS_POPUP;
+      break;
+    case bsSingle:
+      params.Style |= gdi::WS_CAPTION | gdi::WS_SYSMENU | gdi::WS_MINIMIZEBOX | gdi::WS_MAXIMIZEBOX;
+      break;
+    case bsSizeable:
+      params.Style |= gdi::WS_OVERLAPPEDWINDOW;
+      break;
+    case bsDialog: {
+      params.Style |= gdi::WS_POPUP | gdi::WS_CAPTION | gdi::WS_SYSMENU;
+      params.ExStyle |= gdi::WS_EX_DLGMODALFRAME;
+      // A dialog stays above the form it was opened from.
+      TCustomForm* owner = Screen ? Screen->ActiveForm() : nullptr;
+      if (!owner || owner == this) owner = Application ? Application->MainForm() : nullptr;
+      if (owner && owner != this && owner->HandleAllocated()) params.WndParent = owner->Handle();
+      break;
+    }
+    case bsToolWindow:
+      params.Style |= gdi::WS_CAPTION | gdi::WS_SYSMENU;
+      params.ExStyle |= gdi::WS_EX_TOOLWINDOW;
+      break;
+    case bsSizeToolWin:
+      params.Style |= gdi::WS_CAPTION | gdi::WS_SYSMENU | gdi::WS_THICKFRAME;
+      params.ExStyle |= gdi::WS_EX_TOOLWINDOW;
+      break;
+  }
+  // Centred positions are worked out when the window is made.
+  TRect area{};
+  bool centre = false;
+  switch (position_) {
+    case poScreenCenter:
+      if (Screen) area = {0, 0, Screen->Width(), Screen->Height()};
+      centre = Screen != nullptr;
+      break;
+    case poDesktopCenter:
+      if (Screen) area = Screen->DesktopRect();
+      centre = Screen != nullptr;
+      break;
+    case poMainFormCenter:
+    case poOwnerFormCenter: {
+      TCustomForm* main = Application ? Application->MainForm() : nullptr;
+      if (main && main != this)
+        area = main->BoundsRect();
+      else if (Screen)
+        area = {0, 0, Screen->Width(), Screen->Height()};
+      centre = main || Screen;
+      break;
+    }
+    default:
+      break;
+  }
+  if (centre) {
+    const int x = area.Left + (area.Width() - Width()) / 2, y = area.Top + (area.Height() - Height()) / 2;
+    SetBoundsFields(x, y, Width(), Height());
+    params.X = x;
+    params.Y = y;
+  }
+}
+
+void TCustomForm::Paint() {
+  Canvas().Brush().SetColor(Color());
+  Canvas().FillRect(ClientRect());
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  if (!HandleAllocated() || !Visible()) return;
+  gdi::SetWindowPos(Handle(), gdi::HWND_TOP, 0, 0, 0, 0, gdi::SWP_NOMOVE | gdi::SWP_NOSIZE);
+  gdi::ShowWindow(Handle(), gdi::SW_SHOW);
+  if (activeControl_ && activeControl_->CanFocus()) {
+    activeControl_->SetFocus();
+  } else {
+    activeControl_ = nullptr;
+    if (TWinControl* first = FindNextControl(nullptr, true, true)) first->SetFocus();
+  }
+}
+
+void TCustomForm::Hide() {
+  SetVisible(false);
+}
+
+void TCustomForm::SetActiveControl(TWinControl* c) {
+  if (c == activeControl_) return;
+  activeControl_ = c;
+  if (c && Showing() && HandleAllocated() && c->CanFocus()) c->SetFocus();
+}
+
+void TCustomForm::Close() {
+  if (inModal_) {
+    modalResult_ = mrCancel;
+    return;
+  }
+  TCloseAction action = caHide;
+  if (OnClose) OnClose(this, action);
+  if (action == caNone) return;
+  if (Application && Application->MainForm() == this) {
+    Application->Terminate();
+    return;
+  }
+  switch (action) {
+    case caHide:
+    case caMinimize:
+      Hide();
+      break;
+    case caFree:
+      Release();
+      break;
+    default:
+      break;
+  }
+}
+
+void TCustomForm::CloseModal() {
+  TCloseAction action = caHide;
+  if (OnClose) OnClose(this, action);
+  if (action == caNone) modalResult_ = mrNone;
+}
+
+TModalResult TCustomForm::ShowModal() {
+  if (Visible() || inModal_) throw EInvalidOperation("Cannot make a visible window modal");
+  if (!Application) throw EInvalidOperation("There is no application to run a modal form");
+  TApplication& app = *Application;
+  app.CancelHint();
+  // Every other form waits while this one is up.
+  std::vector<gdi::HWND> disabled;
+  if (Screen)
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+      TCustomForm* f = Screen->Forms(i);
+      if (f == this || !f->HandleAllocated() || !gdi::IsWindowEnabled(f->Handle())) continue;
+      gdi::EnableWindow(f->Handle(), false);
+      disabled.push_back(f->Handle());
+    }
+  struct Restore {
+    TCustomForm& form;
+    std::vector<gdi::HWND>& disabled;
+    bool done = false;
+    void Now() {
+      if (done) return;
+      done = true;
+      for (gdi::HWND h : disabled)
+        if (gdi::WindowDesktop(h)) gdi::EnableWindow(h, true);
+      form.inModal_ = false;
+      Application->LeaveModal();
+    }
+    ~Restore() { Now(); }
+  } restore{*this, disabled};
+  inModal_ = true;
+  modalResult_ = mrNone;
+  app.EnterModal();
+  Show();
+  gdi::Desktop& desktop = app.Desktop();
+  while (modalResult_ == mrNone) {
+    gdi::MSG msg;
+    if (!desktop.GetMessageA(&msg, nullptr, 0, 0)) {
+      // A real quit ends the outer loop too; no more input can come either way.
+      if (msg.wParam != gdi::WPARAM(-1)) desktop.PostQuitMessage(int(msg.wParam));
+      modalResult_ = mrCancel;
+      break;
+    }
+    app.ProcessMessage(msg);
+    if (app.Terminated() && modalResult_ == mrNone) modalResult_ = mrCancel;
+    if (modalResult_ != mrNone) CloseModal();
+  }
+  restore.Now();
+  Hide();
+  return modalResult_;
+}
+
+void TCustomForm::Release() {
+  HandleNeeded();
+  if (gdi::Desktop* d = gdi::WindowDesktop(Handle())) d->PostMessageA(Handle(), CM_RELEASE, 0, 0);
+}
+
+bool TCustomForm::DialogKey(gdi::WORD key, TShiftState shift) {
+  auto press = [](TControl* button) {
+    if (!button || !button->Enabled() || !button->Showing()) return false;
+    button->Click();
+    return true;
+  };
+  switch (key) {
+    case gdi::VK_TAB:
+      if (shift & (ssCtrl | ssAlt)) return false;
+      SelectNext(activeControl_, !(shift & ssShift), true);
+      return true;
+    case gdi::VK_RETURN:
+      return press(DefaultButton);
+    case gdi::VK_ESCAPE:
+      return press(CancelButton);
+    default:
+      return false;
+  }
+}
+
+void TCustomForm::WndProc(TMessage& msg) {
+  switch (msg.Msg) {
+    case gdi::WM_CLOSE:
+      Close();
+      msg.Result = 0;
+      return;
+    case gdi::WM_SETFOCUS:
+      TCustomControl::WndProc(msg);
+      // The form passes the focus on to its active control.
+      if (activeControl_ && activeControl_ != this && activeControl_->CanFocus() &&
+          !activeControl_->Focused())
+        activeControl_->SetFocus();
+      return;
+    default:
+      TCustomControl::WndProc(msg);
+      return;
+  }
+}
+
+}  // namespace vcl

@@ -1,0 +1,40 @@
+// The class library's class registry at start-up: every class a form description may name.
+// Component units add their own classes through their Register functions.
+#include "nimbhint/vcl/classes.h"
+#include "nimbhint/vcl/controls.h"
+#include "nimbhint/vcl/forms.h"
+#include "nimbhint/vcl/graphics.h"
+
+namespace vcl {
+
+void RegisterStandardClasses() {
+  // Objects and components.
+  RegisterClass(&TPersistent::StaticClass());
+  RegisterClass(&TComponent::StaticClass());
+  RegisterClass(&TStrings::StaticClass());
+  RegisterClass(&TStringList::StaticClass());
+  // Graphics.
+  RegisterClass(&TGraphicsObject::StaticClass());
+  RegisterClass(&TFont::StaticClass());
+  RegisterClass(&TPen::StaticClass());
+  RegisterClass(&TBrush::StaticClass());
+  RegisterClass(&TCanvas::StaticClass());
+  RegisterClass(&TGraphic::StaticClass());
+  RegisterClass(&TBitmap::StaticClass());
+  RegisterClass(&TIcon::StaticClass());
+  RegisterClass(&TMetafile::StaticClass());
+  RegisterClass(&TPicture::StaticClass());
+  // Controls and forms.
+  RegisterClass(&TControl::StaticClass());
+  RegisterClass(&TWinControl::StaticClass());
+  RegisterClass(&TControlCanvas::StaticClass());
+  RegisterClass(&TGraphicControl::StaticClass());
+  RegisterClass(&TCustomControl::StaticClass());
+  RegisterClass(&TCustomForm::StaticClass());
+  RegisterClass(&TForm::StaticClass());
+  RegisterClass(&THintWindow::StaticClass());
+  RegisterClass(&TScreen::StaticClass());
+  RegisterClass(&TApplication::StaticClass());
+}
+
+}  // namespace vcl
