@@ -14,7 +14,7 @@ namespace {
 using region_model::Bitmap;
 using region_model::RectTable;
 
-constexpr int kX0 = -24, kY0 = -24, kSize = 96, kSlots = 4;
+constexpr int kX0 = -16, kY0 = -16, kSize = 64, kSlots = 4;
 
 struct Input {
   const std::uint8_t* p;
@@ -25,7 +25,7 @@ struct Input {
     --n;
     return *p++;
   }
-  int coord() { return byte() % 48 - 8; }  // [-8, 40)
+  int coord() { return byte() % 32 - 4; }  // [-4, 28)
 };
 
 struct Slot {

@@ -148,12 +148,24 @@ inline Bitmap RoundRectModel(int l, int t, int r, int b, int ew, int eh, int x0,
     m.addRect({l, t, l + W, t + H});
     return m;
   }
+  // Dilate the ellipse by the (W - a + 1) x (H - bb + 1) rectangle of translations, one axis at
+  // a time: a pixel is covered when a covered pixel lies within the window behind it.
   const Bitmap e = EllipseModel(0, 0, a + 1, bb + 1, 0, 0, a, bb);
-  for (int dy = 0; dy <= H - bb; ++dy)
-    for (int dx = 0; dx <= W - a; ++dx)
-      for (int y = 0; y < bb; ++y)
-        for (int x = 0; x < a; ++x)
-          if (e.get(x, y)) m.set(l + dx + x, t + dy + y);
+  Bitmap wide(0, 0, W, bb);
+  for (int y = 0; y < bb; ++y) {
+    int last = -1000000;  // last covered ellipse column at or left of x
+    for (int x = 0; x < W; ++x) {
+      if (e.get(x, y)) last = x;
+      wide.set(x, y, x - last <= W - a);
+    }
+  }
+  for (int x = 0; x < W; ++x) {
+    int last = -1000000;
+    for (int y = 0; y < H; ++y) {
+      if (wide.get(x, y)) last = y;
+      if (y - last <= H - bb) m.set(l + x, t + y);
+    }
+  }
   return m;
 }
 

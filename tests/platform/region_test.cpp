@@ -274,8 +274,16 @@ TEST_F(RegionTest, FarAndWideEllipses) {
   ASSERT_TRUE(far);
   ASSERT_EQ(OffsetRgn(near.get(), INT_MAX - 10, INT_MAX - 5), COMPLEXREGION);
   EXPECT_TRUE(EqualRgn(far.get(), near.get()));
-  // A box taller than the row limit fails cleanly rather than taking seconds.
+  // A box taller than the row limit fails cleanly rather than taking seconds; small corners on
+  // such a box are fine, since only the corner rows are built one by one.
   EXPECT_EQ(CreateEllipticRgn(0, INT_MIN, 10, INT_MAX), nullptr);
+  Rgn tall(CreateRoundRectRgn(0, INT_MIN, 10, INT_MAX, 5, 5));
+  ASSERT_TRUE(tall);
+  const auto tallRects = RegionRects(tall.get());
+  ASSERT_EQ(tallRects.size(), 3u) << RectTable(tallRects);
+  EXPECT_EQ(tallRects[0], (RECT{1, INT_MIN, 8, INT_MIN + 1})) << RectTable(tallRects);
+  EXPECT_EQ(tallRects[1], (RECT{0, INT_MIN + 1, 9, INT_MAX - 2})) << RectTable(tallRects);
+  EXPECT_EQ(tallRects[2], (RECT{1, INT_MAX - 2, 8, INT_MAX - 1})) << RectTable(tallRects);
 }
 
 TEST_F(RegionTest, RoundRectsMatchTheSlidEllipse) {
