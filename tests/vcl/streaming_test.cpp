@@ -511,6 +511,29 @@ TEST_F(Streaming, InheritedBlockReusesTheExistingComponent) {
       EReadError);
   EXPECT_EQ(root.ComponentCount(), 1);
   EXPECT_FALSE(existing->HasState(csLoading));
+  // A component is inherited once, and never from the same read.
+  EXPECT_THROW(ReadComponentFromText(&root,
+                                     "object Form1: TTestRoot\n  inherited Item1: TTestItem\n  end\n"
+                                     "  inherited Item1: TTestItem\n  end\nend\n"),
+               EReadError);
+  EXPECT_FALSE(existing->HasState(csLoading));
+  for (const char* text : {"object Form1: TTestRoot\n  object Item2: TTestItem\n  end\n"
+                           "  inherited Item2: TTestItem\n  end\n  Nope = 1\nend\n",
+                           "object Form1: TTestRoot\n  object Item2: TTestItem\n    inline Item2: TTestItem\n"
+                           "    end\n  end\nend\n"}) {
+    SCOPED_TRACE(text);
+    try {
+      ReadComponentFromText(&root, text);
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      EXPECT_NE(std::string(e.what()).find("A component named Item2 already exists"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(root.ComponentCount(), 1);
+  }
+  journal.loaded.clear();
+  ReadComponentFromText(&root, "object Form1: TTestRoot\n  inherited Item1: TTestItem\n  end\nend\n");
+  EXPECT_EQ(journal.loaded, (std::vector<std::string>{"Item1", "root"}));
 }
 
 TEST_F(Streaming, ControlsAreParentedToTheirEnclosingContainer) {
@@ -708,6 +731,11 @@ TEST_F(Streaming, CreateComponentFromTextMakesTheRootFromTheRegistry) {
   TComponent* second = CreateComponentFromText("object Form1: TTestRoot\nend\n", &owner);
   EXPECT_EQ(second->Name(), "Form1_1");
   EXPECT_THROW(CreateComponentFromText("object Form1: TNoSuch\nend\n", &owner), EReadError);
+  // Found by the fuzz target: a block inheriting a component made earlier by the same read.
+  EXPECT_THROW(CreateComponentFromText("object R: TTestRoot\n  object C: TTestItem\n    inline D: TTestItem\n"
+                                       "    end\n    inline D: TTestItem\n    end\n  end\n  Nope = 1\nend\n",
+                                       &owner),
+               EReadError);
   EXPECT_EQ(owner.ComponentCount(), 2);
   owner.DestroyComponents();
 }

@@ -6,6 +6,7 @@
 // components made by the failed read before the error leaves.
 #include "nimbhint/vcl/streaming.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -378,6 +379,8 @@ class Reader {
   }
 
   void Rollback() noexcept {
+    for (TComponent* c : reused_) c->SetLoadingState(false);
+    reused_.clear();
     for (std::size_t k = created_.size(); k-- > 0;) delete created_[k];
     created_.clear();
     if (root_) {
@@ -388,7 +391,6 @@ class Reader {
         root_->SetLoadingState(false);
       }
     }
-    for (TComponent* c : reused_) c->SetLoadingState(false);
   }
 
   void ReadObject(TComponent* enclosing, int depth) {
@@ -458,6 +460,11 @@ class Reader {
                     bool inherited, int line) {
     if (inherited && !name.empty())
       if (TComponent* existing = root_->FindComponent(name)) {
+        // Only what the root held before this read is inherited; a second block for a
+        // component read here, or one already inherited, is a duplicate.
+        if (std::find(created_.begin(), created_.end(), existing) != created_.end() ||
+            std::find(reused_.begin(), reused_.end(), existing) != reused_.end())
+          Fail(line, "A component named " + name + " already exists");
         if (!SameText(existing->ClassName(), className))
           Fail(line, "Component " + name + " is a " + existing->ClassName() + ", not a " + className);
         existing->SetLoadingState(true);
