@@ -31,11 +31,53 @@ struct Edge {
   int dir;                        // +1 running down, -1 running up
 };
 
-struct Crossing {
+// An edge crossing the current row, at x.
+struct Active {
   double x;
-  std::uint32_t figure;
-  int dir;
+  const Edge* edge;
 };
+
+// Orders edges by their first row, with a counting sort when the rows are few (text is a few
+// dozen rows high).
+void SortByFirstRow(std::vector<Edge>& edges) {
+  std::int32_t lo = edges.front().rowStart, hi = lo;
+  for (const Edge& e : edges) {
+    lo = std::min(lo, e.rowStart);
+    hi = std::max(hi, e.rowStart);
+  }
+  const std::int64_t rows = std::int64_t(hi) - lo + 1;
+  if (rows > std::int64_t(edges.size()) * 4 + 1024) {
+    std::stable_sort(edges.begin(), edges.end(),
+                     [](const Edge& a, const Edge& b) { return a.rowStart < b.rowStart; });
+    return;
+  }
+  std::vector<std::uint32_t> start(std::size_t(rows) + 1, 0);
+  for (const Edge& e : edges) ++start[std::size_t(e.rowStart - lo) + 1];
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<Edge> sorted(edges.size());
+  for (const Edge& e : edges) sorted[start[std::size_t(e.rowStart - lo)]++] = e;
+  edges.swap(sorted);
+}
+
+// Insertion sort, linear for the few exchanges between one row and the next; falls back to a
+// full sort when edges cross in numbers.
+void SortNearlySorted(std::vector<Active>& a) {
+  std::size_t budget = 4 * a.size() + 64;
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    const Active v = a[i];
+    std::size_t j = i;
+    while (j > 0 && a[j - 1].x > v.x) {
+      a[j] = a[j - 1];
+      --j;
+      if (--budget == 0) {
+        a[j] = v;
+        std::sort(a.begin(), a.end(), [](const Active& p, const Active& q) { return p.x < q.x; });
+        return;
+      }
+    }
+    a[j] = v;
+  }
+}
 
 // Smallest row whose sample line (row * 64 + 32) is at or below y (26.6).
 std::int32_t FirstRowAtOrBelow(std::int64_t y) {
@@ -83,11 +125,10 @@ bool FillPolygonsEvenOdd(const std::vector<PathPolygon>& polygons, pixman_region
     pixman_region32_init(out);
     return true;
   }
-  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.rowStart < b.rowStart; });
+  SortByFirstRow(edges);
 
   std::vector<pixman_box32_t> boxes;
-  std::vector<const Edge*> active;
-  std::vector<Crossing> xs;
+  std::vector<Active> active, incoming, merged;
   std::vector<int> winding(dense.size(), 0);
   std::vector<Span> spans, band;
   std::int32_t bandTop = 0, bandBottom = 0;
@@ -103,31 +144,42 @@ bool FillPolygonsEvenOdd(const std::vector<PathPolygon>& polygons, pixman_region
     else
       spans.push_back({x1, x2});
   };
+  auto byX = [](const Active& a, const Active& b) { return a.x < b.x; };
 
   std::size_t next = 0;
   std::int32_t row = edges.front().rowStart;
   while (next < edges.size() || !active.empty()) {
     if (active.empty() && edges[next].rowStart > row) row = edges[next].rowStart;
-    while (next < edges.size() && edges[next].rowStart == row) active.push_back(&edges[next++]);
-
     const double ys = double(std::int64_t(row) * 64 + 32);
-    xs.clear();
-    for (const Edge* e : active) xs.push_back({e->x0 + (ys - e->y0) * e->slope, e->figure, e->dir});
-    std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    // The active edges stay sorted by x from row to row; their order changes only where they cross.
+    for (Active& a : active) a.x = a.edge->x0 + (ys - a.edge->y0) * a.edge->slope;
+    SortNearlySorted(active);
+    incoming.clear();
+    for (; next < edges.size() && edges[next].rowStart == row; ++next) {
+      const Edge& e = edges[next];
+      incoming.push_back({e.x0 + (ys - e.y0) * e.slope, &e});
+    }
+    if (!incoming.empty()) {
+      std::sort(incoming.begin(), incoming.end(), byX);
+      merged.resize(active.size() + incoming.size());
+      std::merge(active.begin(), active.end(), incoming.begin(), incoming.end(), merged.begin(), byX);
+      active.swap(merged);
+    }
+
     spans.clear();
     // Odd parity of figures with a non-zero winding number is inside.
     bool inside = false;
     double start = 0;
-    for (const Crossing& c : xs) {
-      int& w = winding[c.figure];
+    for (const Active& a : active) {
+      int& w = winding[a.edge->figure];
       const bool was = w != 0;
-      w += c.dir;
+      w += a.edge->dir;
       if (was == (w != 0)) continue;
       inside = !inside;
       if (inside)
-        start = c.x;
+        start = a.x;
       else
-        addSpan(start, c.x);
+        addSpan(start, a.x);
     }
     if (!band.empty() && (spans != band || bandBottom != row)) flush();
     if (!spans.empty()) {
@@ -139,7 +191,7 @@ bool FillPolygonsEvenOdd(const std::vector<PathPolygon>& polygons, pixman_region
     }
 
     ++row;
-    std::erase_if(active, [row](const Edge* e) { return e->rowEnd <= row; });
+    std::erase_if(active, [row](const Active& a) { return a.edge->rowEnd <= row; });
   }
   flush();
   if (boxes.empty()) {
