@@ -191,12 +191,12 @@ std::vector<TPropInfo> ControlProps() {
           [](TObject* o, Ord x) { Self<TControl>(o)->SetParentShowHint(x != 0); }),
       1));
   // ShowHint taken from the parent is not the control's own: writing it back would cut the link.
-  v.push_back(StoredWhen(
-      WithDefault(OrdProp(
-                      "ShowHint", K::Boolean, [](TObject* o) { return Ord(Self<TControl>(o)->ShowHint()); },
-                      [](TObject* o, Ord x) { Self<TControl>(o)->SetShowHint(x != 0); }),
-                  0),
-      [](TObject* o) { return !Self<TControl>(o)->ParentShowHint(); }));
+  // The control's own value is always written, False too, since the parent's may differ.
+  v.push_back(
+      StoredWhen(OrdProp(
+                     "ShowHint", K::Boolean, [](TObject* o) { return Ord(Self<TControl>(o)->ShowHint()); },
+                     [](TObject* o, Ord x) { Self<TControl>(o)->SetShowHint(x != 0); }),
+                 [](TObject* o) { return !Self<TControl>(o)->ParentShowHint(); }));
   v.push_back(
       WithDefault(OrdProp(
                       "Visible", K::Boolean, [](TObject* o) { return Ord(Self<TControl>(o)->Visible()); },
