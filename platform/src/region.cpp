@@ -53,8 +53,9 @@ namespace gdi::detail {
 namespace {
 
 std::string BoxText(const pixman_box32_t& b) {
-  return "{" + std::to_string(b.x1) + ", " + std::to_string(b.y1) + ", " + std::to_string(b.x2) + ", " +
-         std::to_string(b.y2) + "}";
+  char text[64];
+  std::snprintf(text, sizeof text, "{%d, %d, %d, %d}", int(b.x1), int(b.y1), int(b.x2), int(b.y2));
+  return text;
 }
 
 bool Fail(std::string* why, const std::string& text) {
