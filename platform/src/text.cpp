@@ -653,30 +653,37 @@ std::string FontConfigInUse() {
 
 namespace {
 
-// One line laid out: each byte's glyph and pen position, relative to the start of the line.
+// One line: its bytes, how tabs expand, and its width.
 struct Layout {
-  struct Item {
-    unsigned char byte;
-    std::int64_t pen;
-  };
-  std::vector<Item> items;
+  std::string_view text;
+  int tabWidth = 0;  // > 0: tabs advance to the next multiple of it (DrawTextA with DT_EXPANDTABS)
   std::int64_t width = 0;
 };
 
-// tabWidth > 0 expands tabs to the next multiple of it (DrawTextA with DT_EXPANDTABS).
-Layout LayOut(FontFace& face, std::string_view text, int tabWidth = 0) {
-  Layout l;
-  l.items.reserve(text.size());
-  for (char ch : text) {
-    const auto b = static_cast<unsigned char>(ch);
+// Calls f(index, byte, pen) for every glyph of the line, pen relative to the start of the line.
+template <class F>
+std::int64_t ForEachGlyph(FontFace& face, std::string_view text, int tabWidth, F&& f) {
+  std::int64_t pen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
     if (b == '\t' && tabWidth > 0) {
-      l.width = (l.width / tabWidth + 1) * tabWidth;
+      pen = (pen / tabWidth + 1) * tabWidth;
       continue;
     }
-    l.items.push_back({b, l.width});
-    l.width += face.GlyphFor(b).advance;
+    f(i, b, pen);
+    pen += face.GlyphFor(b).advance;
   }
-  return l;
+  return pen;
+}
+
+Layout LayOut(FontFace& face, std::string_view text, int tabWidth = 0) {
+  return {text, tabWidth,
+          ForEachGlyph(face, text, tabWidth, [](std::size_t, unsigned char, std::int64_t) {})};
+}
+
+template <class F>
+void ForEachGlyph(FontFace& face, const Layout& line, F&& f) {
+  ForEachGlyph(face, line.text, line.tabWidth, f);
 }
 
 // A filled bar relative to the line's start on the baseline (underline, strike-out, prefix mark).
@@ -766,27 +773,27 @@ bool PaintLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<
   // The coverage of the whole line, inside the clip's extents, as one mask.
   pixman_box32_t ink{};
   bool inkAny = false;
-  for (const Layout::Item& it : line.items) {
-    const Glyph& g = face.GlyphFor(it.byte);
-    if (g.width <= 0 || g.height <= 0) continue;
-    const std::int64_t gx = ox + it.pen + g.left, gy = base + g.top;
+  ForEachGlyph(face, line, [&](std::size_t, unsigned char byte, std::int64_t pen) {
+    const Glyph& g = face.GlyphFor(byte);
+    if (g.width <= 0 || g.height <= 0) return;
+    const std::int64_t gx = ox + pen + g.left, gy = base + g.top;
     Unite(ink, inkAny, Intersect(ClampedBox(gx, gy, gx + g.width, gy + g.height), clipExt));
-  }
+  });
   for (const Bar& b : bars)
     Unite(ink, inkAny, Intersect(ClampedBox(ox + b.x0, base + b.y0, ox + b.x1, base + b.y1), clipExt));
   if (inkAny) {
     const int mw = ink.x2 - ink.x1, mh = ink.y2 - ink.y1;
     std::vector<std::uint8_t> mask(std::size_t(mw) * std::size_t(mh), 0);
     std::vector<std::uint8_t> scratch;
-    for (const Layout::Item& it : line.items) {
-      const Glyph& g = face.GlyphFor(it.byte);
-      if (g.width <= 0 || g.height <= 0) continue;
-      const std::int64_t gx = ox + it.pen + g.left, gy = base + g.top;
+    ForEachGlyph(face, line, [&](std::size_t, unsigned char byte, std::int64_t pen) {
+      const Glyph& g = face.GlyphFor(byte);
+      if (g.width <= 0 || g.height <= 0) return;
+      const std::int64_t gx = ox + pen + g.left, gy = base + g.top;
       const pixman_box32_t b = Intersect(ClampedBox(gx, gy, gx + g.width, gy + g.height), ink);
-      if (BoxEmpty(b)) continue;
+      if (BoxEmpty(b)) return;
       const std::uint8_t* cov = g.coverage.data();
       if (!g.coverageKept) {
-        if (!face.RenderCoverage(it.byte, scratch)) continue;
+        if (!face.RenderCoverage(byte, scratch)) return;
         cov = scratch.data();
       }
       for (int py = b.y1; py < b.y2; ++py) {
@@ -795,7 +802,7 @@ bool PaintLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<
             mask.data() + std::size_t(py - ink.y1) * std::size_t(mw) + std::size_t(b.x1 - ink.x1);
         for (int px = 0; px < b.x2 - b.x1; ++px) dst[px] = std::max(dst[px], src[px]);
       }
-    }
+    });
     for (const Bar& bar : bars) {
       const pixman_box32_t b =
           Intersect(ClampedBox(ox + bar.x0, base + bar.y0, ox + bar.x1, base + bar.y1), ink);
@@ -848,10 +855,10 @@ bool PathLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<B
   if (dc->st.bkMode == OPAQUE && line.width > 0)
     dc->path.push_back({RectPolygon(x0, y0, x0 + line.width, y0 + face.tm.tmHeight), figure++});
   if (face.outline) {
-    for (const Layout::Item& it : line.items) {
-      const Glyph& g = face.GlyphFor(it.byte);
-      if (g.contours.empty()) continue;
-      const LONG dx = LONG((x0 + it.pen) * 64), dy = LONG(base * 64);
+    ForEachGlyph(face, line, [&](std::size_t, unsigned char byte, std::int64_t pen) {
+      const Glyph& g = face.GlyphFor(byte);
+      if (g.contours.empty()) return;
+      const LONG dx = LONG((x0 + pen) * 64), dy = LONG(base * 64);
       for (const std::vector<POINT>& contour : g.contours) {
         PathPolygon poly;
         poly.figure = figure;
@@ -860,7 +867,7 @@ bool PathLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<B
         dc->path.push_back(std::move(poly));
       }
       ++figure;
-    }
+    });
   }
   for (const Bar& b : bars)
     dc->path.push_back({RectPolygon(x0 + b.x0, base + b.y0, x0 + b.x1, base + b.y1), figure++});
@@ -1072,14 +1079,11 @@ int DrawTextA(HDC hdc, const char* text, int count, RECT* rc, UINT format) {
     if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) break;
     std::vector<Bar> bars;
     AddBars(*face, font, l.width, bars);
-    for (std::size_t k = 0, item = 0; k < lines[i].text.size(); ++k) {
-      if (lines[i].text[k] == '\t' && tabWidth > 0) continue;
-      const Layout::Item& it = l.items[item++];
-      if (lines[i].marked[k]) {
-        const int adv = face->GlyphFor(it.byte).advance;
-        bars.push_back({it.pen, it.pen + adv, face->underlineOffset, face->underlineOffset + 1});
-      }
-    }
+    ForEachGlyph(*face, l, [&](std::size_t k, unsigned char byte, std::int64_t pen) {
+      if (!lines[i].marked[k]) return;
+      const int adv = face->GlyphFor(byte).advance;
+      bars.push_back({pen, pen + adv, face->underlineOffset, face->underlineOffset + 1});
+    });
     if (!OutputLine(dc, *face, l, bars, int(x), int(y), clip)) break;
   }
   return int(std::min<std::int64_t>(top - rc->top + height, INT32_MAX));
