@@ -591,6 +591,8 @@ std::shared_ptr<FontFace> OpenFace(const std::shared_ptr<FontSystem>& sys, const
     face->underlineOffset = std::min<LONG>(std::max<LONG>(1, key.descent / 2), std::max(1, key.descent));
     face->strikeoutOffset = LONG(key.ascent / 3);
   }
+  if (sys->faces.size() >= 64)
+    std::erase_if(sys->faces, [](const auto& entry) { return entry.second.expired(); });
   sys->faces[key] = face;
   return face;
 }

@@ -50,6 +50,9 @@ struct LOGFONTA {
   BYTE lfPitchAndFamily;
   char lfFaceName[LF_FACESIZE];
 };
+// Face names resolve to the faces of the project's font configuration (platform/fonts/fonts.conf):
+// Arial, Times New Roman and Courier New to Liberation Sans, Serif and Mono (TrueType); MS Sans
+// Serif and System to bitmap Helvetica strikes (System always bold); unknown names to Liberation Sans.
 HFONT CreateFontIndirectA(const LOGFONTA* lf);
 // Face name the logical font resolved to (e.g. "Liberation Sans"), and its file; for tests and dialogs.
 bool GetFontResolvedFace(HFONT font, char* face, int faceSize);
