@@ -6,8 +6,8 @@
 // RLE); Windows headers of 40, 52, 56, 108 and 124 bytes; 1, 2, 4, 8, 16, 24 and 32 bits per pixel;
 // RLE8 and RLE4; BI_BITFIELDS and BI_ALPHABITFIELDS with any contiguous masks (an n-bit channel
 // scales to round(v * 255 / (2^n - 1))); top-down rows; palettes shorter than the bit depth
-// allows. Pixels that RLE data leaves undefined (skipped by a delta or an early end of line or
-// bitmap) take palette colour 0.
+// allows. Embedded colour profiles are not applied. Pixels that RLE data leaves undefined
+// (skipped by a delta or an early end of line or bitmap) take palette colour 0.
 //
 // Refused with EInvalidGraphic: JPEG, PNG, Huffman and RLE24 compression, 64 bits per pixel,
 // compressed top-down files, a colour index beyond the palette, an RLE run or delta that leaves
@@ -168,9 +168,11 @@ struct Decoder {
     in = ReadInfo(d);
     Validate();
     ReadMasksAndPalette();
+    const bool rle = comp == Compression::Rle8 || comp == Compression::Rle4;
+    if (!rle) CheckRowsPresent();
     out.pixels = gdi::Surface(int(w), int(h), palette.empty() ? 0u : palette[0]);
     if (alpha) out.alpha.assign(std::size_t(w * h), 0);
-    if (comp == Compression::Rle8 || comp == Compression::Rle4)
+    if (rle)
       DecodeRle();
     else
       DecodeRows();
@@ -323,14 +325,20 @@ struct Decoder {
     return palette[idx];
   }
 
-  void DecodeRows() {
+  // Rows of uncompressed data, each padded to 4 bytes; the last row's padding may be missing.
+  std::uint64_t rowBytes = 0, lastRow = 0;
+  void CheckRowsPresent() {
     const std::uint64_t bpp = in.bpp;
-    const std::uint64_t rowBytes = ((std::uint64_t(w) * bpp + 31) / 32) * 4;
-    const std::uint64_t lastRow = (std::uint64_t(w) * bpp + 7) / 8;
+    rowBytes = ((std::uint64_t(w) * bpp + 31) / 32) * 4;
+    lastRow = (std::uint64_t(w) * bpp + 7) / 8;
     const std::uint64_t needed = rowBytes * std::uint64_t(h - 1) + lastRow;
     if (!d.Has(bits, needed))
       Invalid("the pixel data is truncated: " + Num(needed) + " bytes needed from offset " + Num(bits) +
               ", the file has " + Num(d.size() > bits ? d.size() - bits : 0));
+  }
+
+  void DecodeRows() {
+    const std::uint64_t bpp = in.bpp;
     for (std::int64_t r = 0; r < h; ++r) {
       const std::int64_t y = topDown ? r : h - 1 - r;
       const auto row = d.Sub(bits + rowBytes * std::uint64_t(r), r == h - 1 ? lastRow : rowBytes);
