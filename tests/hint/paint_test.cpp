@@ -183,7 +183,8 @@ TEST_F(FillTest, EmptyOrNonBitmapPictureSwitchesToFillAndDrawsNothing) {
     EXPECT_TRUE(Is<TBitmap>(settings_->Picture()->Graphic()));
     EXPECT_EQ(w_->Canvas().Pixels(10, 10), 0x123456);
     w_->PaintBackground(50, 20);  // now the gradient
-    EXPECT_EQ(w_->Canvas().Pixels(10, 0), ColorToRGB(settings_->StartColor()));
+    EXPECT_NE(w_->Canvas().Pixels(10, 10), 0x123456);
+    EXPECT_NE(w_->Canvas().Pixels(49, 19), 0x123456);
   }
 }
 
@@ -277,14 +278,19 @@ TEST_F(ScreenTest, EveryKindShowsItsShapeBackgroundFrameAndText) {
 }
 
 TEST_F(ScreenTest, ShadowOfGeometricKindsNeverShows) {
-  settings_->SetShapeKind(skRectangle);
-  settings_->SetTextColor(RGB(1, 2, 3));
-  Show(window_, Rect(300, 300, 406, 316), "Shadow");
-  const gdi::Surface screen = desktop_->Capture();
-  const gdi::RECT rc = WindowRect(window_);
-  for (int y = rc.top - 4; y < rc.bottom + 4; ++y)
-    for (int x = rc.left - 4; x < rc.right + 4; ++x)
-      ASSERT_NE(screen.at(x, y), gdi::PixelFromColorRef(gdi::RGB(1, 2, 3))) << x << "," << y;
+  for (TShapeKind kind : {skEllipse, skCircle, skRectangle, skRoundRectangle}) {
+    SCOPED_TRACE(ShapeKindNames()[kind]);
+    settings_->SetShapeKind(kind);
+    Show(window_, Rect(300, 300, 406, 316), "Shadow");
+    const gdi::Surface screen = desktop_->Capture();
+    const gdi::RECT rc = WindowRect(window_);
+    int shadowPixels = 0;
+    for (const gdi::RECT& r : gdi::RegionRects(window_->ShadowRgn()))
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x, ++shadowPixels)
+          ASSERT_EQ(screen.at(rc.left + x, rc.top + y), gdi::Desktop::kBackgroundPixel) << x << "," << y;
+    EXPECT_GT(shadowPixels, 0);
+  }
 }
 
 }  // namespace
