@@ -1,0 +1,242 @@
+// A private X server for end-to-end tests, and a second connection to it that reads back what
+// the program under test made of its windows: pixels of the root window, window trees, map
+// states and shapes. Also a child process runner for the demo program itself.
+#pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+#include "nimbhint/gdi.h"
+
+struct _XDisplay;  // Xlib's Display
+
+namespace x11test {
+
+inline bool InPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+inline std::uint64_t NowMs() {
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+}
+
+// Stops the process (SIGTERM, then SIGKILL after a second) and reaps it.
+inline void StopChild(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 50; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      pid = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+// Xvfb picks a free display number and reports it through -displayfd, so tests running side by
+// side never collide. The server dies with the test process, also when that one crashes.
+class Xvfb {
+ public:
+  static constexpr int kWidth = 1280, kHeight = 800;
+  Xvfb() = default;
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  ~Xvfb() { Stop(); }
+
+  bool Start(std::string* why) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      *why = "pipe failed";
+      return false;
+    }
+    pid_ = fork();
+    if (pid_ < 0) {
+      *why = "fork failed";
+      close(fds[0]);
+      close(fds[1]);
+      return false;
+    }
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      close(fds[0]);
+      int devnull = open("/dev/null", O_RDWR);
+      if (devnull >= 0) {
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+      }
+      const std::string fd = std::to_string(fds[1]);
+      const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    const std::uint64_t until = NowMs() + 20000;
+    while (number.find('\n') == std::string::npos && NowMs() < until) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 200) <= 0) continue;
+      char buf[32];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, std::size_t(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+      *why = "Xvfb did not report a display number";
+      Stop();
+      return false;
+    }
+    display_ = ":" + number.substr(0, number.find('\n'));
+    return true;
+  }
+
+  void Stop() { StopChild(pid_); }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The test's own connection to the server: what an onlooker sees. Xlib stays inside
+// xvfb_fixture.cpp, since its macros (Button5, None, True, ...) clash with the program's names.
+using XWindow = unsigned long;
+enum class ShapeKind { Bounding, Input };
+struct WindowInfo {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool overrideRedirect = false;
+  bool viewable = false;
+};
+
+class Probe {
+ public:
+  explicit Probe(const std::string& display);
+  Probe(const Probe&) = delete;
+  Probe& operator=(const Probe&) = delete;
+  ~Probe();
+  bool ok() const { return dpy_ != nullptr; }
+
+  // The root window's pixels in `box` (0x00RRGGBB, the 24-bit TrueColor visual of Xvfb). The
+  // server's software cursor is never part of the image. Empty when the box is.
+  gdi::Surface Grab(gdi::RECT box) const;
+  gdi::Surface GrabScreen() const { return Grab({0, 0, Xvfb::kWidth, Xvfb::kHeight}); }
+
+  std::vector<XWindow> TopLevels() const;  // the root's children, bottom first
+  std::string Name(XWindow w) const;       // WM_NAME
+  // A top-level window by its WM_NAME (no window manager runs, so the root's children are ours).
+  XWindow FindNamed(const std::string& name) const;
+  std::optional<WindowInfo> Info(XWindow w) const;
+  bool Viewable(XWindow w) const {
+    auto a = Info(w);
+    return a && a->viewable;
+  }
+  // The override-redirect window whose box on the screen is `box`, mapped or not; 0 when none.
+  XWindow FindPopupAt(const gdi::RECT& box) const;
+  std::vector<gdi::RECT> Shape(XWindow w, ShapeKind kind) const;
+  // What a window manager sends when the user closes a window.
+  void SendDeleteWindow(XWindow w) const;
+
+ private:
+  ::_XDisplay* dpy_ = nullptr;
+  XWindow root_ = 0;
+};
+
+// A program run on the test's display, its stderr kept in a file for the failure message.
+class ChildProgram {
+ public:
+  ChildProgram() = default;
+  ChildProgram(const ChildProgram&) = delete;
+  ChildProgram& operator=(const ChildProgram&) = delete;
+  ~ChildProgram() {
+    StopChild(pid_);
+    if (!errPath_.empty()) unlink(errPath_.c_str());
+  }
+
+  bool Start(const std::string& path, const std::string& display) {
+    char tmpl[] = "/tmp/nimbhint-x11-stderr-XXXXXX";
+    const int errFd = mkstemp(tmpl);
+    if (errFd < 0) return false;
+    errPath_ = tmpl;
+    pid_ = fork();
+    if (pid_ < 0) {
+      close(errFd);
+      return false;
+    }
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      dup2(errFd, 2);
+      int devnull = open("/dev/null", O_RDWR);
+      if (devnull >= 0) {
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+      }
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("NIMBHINT_BACKEND", "x11", 1);
+      execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(errFd);
+    return true;
+  }
+
+  // The exit status once the program ended within the time; nullopt while it still runs. A
+  // program killed by a signal reports 128 + the signal number.
+  std::optional<int> WaitExit(int timeoutMs) {
+    const std::uint64_t end = NowMs() + std::uint64_t(timeoutMs);
+    while (pid_ > 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (NowMs() >= end) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+  }
+
+  std::string Stderr() const {
+    std::ifstream in(errPath_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string errPath_;
+};
+
+inline std::string RectsText(const std::vector<gdi::RECT>& v) {
+  std::ostringstream o;
+  o << "{";
+  for (const gdi::RECT& r : v)
+    o << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "},";
+  o << "}";
+  return o.str();
+}
+
+}  // namespace x11test
