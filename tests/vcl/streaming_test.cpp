@@ -259,6 +259,32 @@ const TClassInfo& TTestLeaf::StaticClass() {
   return info;
 }
 
+// The library's own font and picture as sub-objects, the way a settings component holds them.
+class TTestHolder : public TComponent {
+  NIMBHINT_DECLARE_CLASS(TTestHolder)
+ public:
+  using TComponent::TComponent;
+  TFont font;
+  TPicture picture;
+};
+const TClassInfo& TTestHolder::StaticClass() {
+  using T = TTestHolder;
+  static const TClassInfo info{
+      "TTestHolder",
+      &TComponent::StaticClass(),
+      [](TComponent* owner) -> TComponent* { return new TTestHolder(owner); },
+      {TPropInfo{.name = "Font",
+                 .kind = TPropKind::Class,
+                 .getObj = [](TObject* o) -> TPersistent* { return &static_cast<T*>(o)->font; }},
+       TPropInfo{.name = "Picture",
+                 .kind = TPropKind::Class,
+                 .getObj = [](TObject* o) -> TPersistent* { return &static_cast<T*>(o)->picture; },
+                 .stored = [](TObject* o) { return static_cast<T*>(o)->picture.Graphic() != nullptr; }}},
+      {},
+      {}};
+  return info;
+}
+
 // A class the registry knows that cannot be constructed with an owner.
 const TClassInfo& NotAComponent() {
   static const TClassInfo info{"TTestNotComponent", &TPersistent::StaticClass(), nullptr, {}, {}, {}};
@@ -275,6 +301,7 @@ void RegisterTestClasses() {
   RegisterClass(&TTestPanel::StaticClass());
   RegisterClass(&TTestLeaf::StaticClass());
   RegisterClass(&NotAComponent());
+  RegisterClass(&TTestHolder::StaticClass());
 }
 
 class Streaming : public ::testing::Test {
@@ -878,6 +905,74 @@ TEST_F(Streaming, RoundTripGivesTheSameTree) {
   r->Item1->OnClick(r->Item1);
   EXPECT_EQ(r->clicks, 1);
   delete copy;
+}
+
+TEST_F(Streaming, FontAsSubPropertiesAndPictureOnlyWithAGraphic) {
+  const std::size_t gdiBefore = gdi::LiveObjectCount();
+  {
+    TTestRoot root(nullptr);
+    root.SetName("Form1");
+    auto* holder = new TTestHolder(&root);
+    holder->SetName("NimbH");
+    holder->font.SetName("Arial");
+    const std::string plain = WriteComponentToText(&root);
+    EXPECT_EQ(plain,
+              "object Form1: TTestRoot\n"
+              "  object NimbH: TTestHolder\n"
+              "    Font.Charset = DEFAULT_CHARSET\n"
+              "    Font.Color = clWindowText\n"
+              "    Font.Height = -11\n"
+              "    Font.Name = 'Arial'\n"
+              "    Font.Style = []\n"
+              "  end\n"
+              "end\n");
+
+    TBitmap* bitmap = holder->picture.Bitmap();
+    bitmap->SetSize(5, 3);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x)
+        bitmap->Canvas().SetPixels(x, y, RGB(std::uint8_t(x * 50), std::uint8_t(y * 80), 7));
+    holder->font.SetStyle({fsBold, fsStrikeOut});
+    holder->font.SetCharset(238);
+    const std::string text = WriteComponentToText(&root);
+    EXPECT_NE(text.find("    Font.Charset = EASTEUROPE_CHARSET\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    Font.Style = [fsBold, fsStrikeOut]\n"), std::string::npos) << text;
+    const std::size_t data = text.find("    Picture.Data = {\n      ");
+    ASSERT_NE(data, std::string::npos) << text;
+    // Binary lines of at most 64 hex digits, the last closed by the brace.
+    const std::size_t first = data + std::string("    Picture.Data = {\n").size();
+    EXPECT_EQ(text.substr(first, 6), "      ");
+    EXPECT_EQ(text.find('\n', first) - first, 6u + 64u) << text;
+
+    std::unique_ptr<TComponent> copy(CreateComponentFromText(text, nullptr, "copy"));
+    auto* read = dynamic_cast<TTestHolder*>(copy->FindComponent("NimbH"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->font.Name(), "Arial");
+    EXPECT_EQ(read->font.Charset(), 238);
+    EXPECT_EQ(read->font.Style(), (TFontStyles{fsBold, fsStrikeOut}));
+    auto* readBitmap = dynamic_cast<TBitmap*>(read->picture.Graphic());
+    ASSERT_NE(readBitmap, nullptr);
+    ASSERT_EQ(readBitmap->Width(), 5);
+    ASSERT_EQ(readBitmap->Height(), 3);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(readBitmap->Canvas().Pixels(x, y), bitmap->Canvas().Pixels(x, y)) << x << "," << y;
+    EXPECT_EQ(WriteComponentToText(copy.get()), text);
+
+    // Broken image data is a read error on its line, with the picture's own complaint.
+    TTestRoot broken(nullptr);
+    try {
+      ReadComponentFromText(&broken,
+                            "object Form1: TTestRoot\n  object NimbH: TTestHolder\n    Picture.Data = {\n"
+                            "      07544269746D6170FFFF}\n  end\nend\n",
+                            "pic.dfm");
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("pic.dfm(3): ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(broken.ComponentCount(), 0);
+  }
+  EXPECT_EQ(gdi::LiveObjectCount(), gdiBefore);
 }
 
 }  // namespace

@@ -15,10 +15,11 @@ const std::string* FindFormResource(std::string_view name);
 // Reads a description into root: its stored values, and its owned components in stored order
 // (created through the class registry with root as owner, controls also parented to their
 // enclosing object), each with its constructor's defaults first; events bind by name to root's
-// published methods; component fields of root bind by name. csLoading is set meanwhile, and
-// Loaded runs on every component afterwards. Errors raise EReadError or EParserError naming the
-// line ("Line 12: Property Foo does not exist"); components made before the error are freed.
-// sourceName names the description in messages.
+// published methods; component fields of root bind by name. csLoading is set meanwhile; once
+// every value is in place it is cleared and Loaded runs on each component in reading order, the
+// root last. Errors raise EReadError or EParserError naming the source and line
+// ("form(12): Property Foo does not exist"); components made before the error are freed, the
+// root keeps the values already set. sourceName names the description in messages.
 void ReadComponentFromText(TComponent* root, std::string_view text, std::string_view sourceName = "form");
 // Reads the resource named after root's class; false when there is none.
 bool ReadComponentRes(TComponent* root);
