@@ -2,8 +2,10 @@
 // Component units add their own classes through their Register functions.
 #include "nimbhint/vcl/classes.h"
 #include "nimbhint/vcl/controls.h"
+#include "nimbhint/vcl/dialogs.h"
 #include "nimbhint/vcl/forms.h"
 #include "nimbhint/vcl/graphics.h"
+#include "nimbhint/vcl/stdctrls.h"
 
 namespace vcl {
 
@@ -35,6 +37,22 @@ void RegisterStandardClasses() {
   RegisterClass(&THintWindow::StaticClass());
   RegisterClass(&TScreen::StaticClass());
   RegisterClass(&TApplication::StaticClass());
+  // Standard controls.
+  RegisterClass(&TButton::StaticClass());
+  RegisterClass(&TCheckBox::StaticClass());
+  RegisterClass(&TRadioButton::StaticClass());
+  RegisterClass(&TLabel::StaticClass());
+  RegisterClass(&TEdit::StaticClass());
+  RegisterClass(&TListBox::StaticClass());
+  RegisterClass(&TGroupBox::StaticClass());
+  RegisterClass(&TRadioGroup::StaticClass());
+  RegisterClass(&TImage::StaticClass());
+  // Common dialogs.
+  RegisterClass(&TCommonDialog::StaticClass());
+  RegisterClass(&TFontDialog::StaticClass());
+  RegisterClass(&TColorDialog::StaticClass());
+  RegisterClass(&TOpenDialog::StaticClass());
+  RegisterClass(&TOpenPictureDialog::StaticClass());
 }
 
 }  // namespace vcl

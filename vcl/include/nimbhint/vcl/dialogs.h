@@ -17,9 +17,15 @@ class TCommonDialog : public TComponent {
   void SetCtl3D(bool v) { ctl3D_ = v; }
   // Builds the dialog's form, runs it modally and takes the result over on confirm.
   virtual bool Execute() = 0;
+  // Where a form designer shows the component; a description stores them as Left and Top.
+  int DesignLeft() const { return designLeft_; }
+  void SetDesignLeft(int v) { designLeft_ = v; }
+  int DesignTop() const { return designTop_; }
+  void SetDesignTop(int v) { designTop_ = v; }
 
  private:
   bool ctl3D_ = true;
+  int designLeft_ = 0, designTop_ = 0;
 };
 
 // Answers a dialog while its modal window is up, instead of a person: a test or a scripted run
@@ -32,6 +38,10 @@ class TCommonDialog : public TComponent {
 // TOpenPictureDialog: "FolderEdit" (TEdit, the folder shown), "FileList" (TListBox of folders,
 // shown as "[name]", and files matching the filter), "FileNameEdit" (TEdit), "FilterList"
 // (TListBox of filter entries), "Preview" (TImage).
+// The responder runs once the dialog's window is shown, from the first message of the modal
+// loop; a dialog it leaves open goes on with the loop as usual. OkButton's Click confirms only
+// a valid choice (a size, a colour, an existing file); a loop that ends because no more input
+// can come (a headless run with nothing left to do) cancels.
 using TDialogResponder = std::function<void(TCommonDialog& dialog, TCustomForm& form)>;
 void SetDialogResponder(TDialogResponder responder);  // empty: none
 const TDialogResponder& DialogResponder();
@@ -47,7 +57,8 @@ class TFontDialog : public TCommonDialog {
   void SetMinFontSize(int v) { minFontSize_ = v; }
   int MaxFontSize() const { return maxFontSize_; }
   void SetMaxFontSize(int v) { maxFontSize_ = v; }
-  // Initialised from Font; on confirm Font becomes the choice.
+  // Initialised from Font; on confirm Font takes the chosen name, size and style (its colour and
+  // charset stay). A size outside MinFontSize..MaxFontSize (each when non-zero) is refused.
   bool Execute() override;
 
  private:
@@ -73,7 +84,7 @@ class TOpenDialog : public TCommonDialog {
   explicit TOpenDialog(TComponent* owner);
   const std::string& FileName() const { return fileName_; }
   void SetFileName(const std::string& v) { fileName_ = v; }
-  // "Description|*.ext;*.ext2|..." pairs.
+  // "Description|*.ext;*.ext2|..." pairs; FilterIndex counts them from 1.
   const std::string& Filter() const { return filter_; }
   void SetFilter(const std::string& v) { filter_ = v; }
   int FilterIndex() const { return filterIndex_; }
@@ -82,6 +93,8 @@ class TOpenDialog : public TCommonDialog {
   void SetInitialDir(const std::string& v) { initialDir_ = v; }
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& v) { title_ = v; }
+  // Opens in InitialDir, else the folder of FileName, else the working directory. On confirm
+  // FileName is the chosen file's full path and FilterIndex the filter in use.
   bool Execute() override;
 
  protected:
@@ -93,7 +106,7 @@ class TOpenDialog : public TCommonDialog {
 };
 
 // The open dialog with a picture preview; its filter offers every picture kind the class library
-// knows (bitmap, icon, enhanced metafile, metafile).
+// knows (bitmap, icon, enhanced metafile, metafile): GraphicFilter() at first.
 class TOpenPictureDialog : public TOpenDialog {
   NIMBHINT_DECLARE_CLASS(TOpenPictureDialog)
  public:

@@ -15,25 +15,37 @@ class TButton : public TCustomControl {
   NIMBHINT_DECLARE_CLASS(TButton)
  public:
   explicit TButton(TComponent* owner);
+  ~TButton() override;
   bool Default() const { return default_; }
   void SetDefault(bool v);
   bool Cancel() const { return cancel_; }
   void SetCancel(bool v);
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult v) { modalResult_ = v; }
+  // Gives ModalResult to the form, then runs OnClick.
   void Click() override;
+  // Moving to another form moves the Default and Cancel registrations along.
+  void SetParent(TWinControl* parent) override;
+  bool Pressed() const { return pressed_; }  // drawn pushed in (mouse held inside, Space held)
 
  protected:
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void KeyDown(gdi::WORD& key, TShiftState shift) override;
   void KeyUp(gdi::WORD& key, TShiftState shift) override;
-  void DoEnter() override { Invalidate(); }
-  void DoExit() override { Invalidate(); }
+  void DoEnter() override;
+  void DoExit() override;
+  // Whether the button is drawn as the one Enter presses: it has the focus, or it is the form's
+  // default button while no other button has it.
+  bool ShowsDefaultFrame();
 
  private:
+  void Register(bool on);
+  void SetPressed(bool v);
   bool default_ = false, cancel_ = false, pressed_ = false;
+  bool tracking_ = false;  // left button went down on the button and is still held
   TModalResult modalResult_ = mrNone;
 };
 
@@ -45,8 +57,10 @@ class TCheckBox : public TCustomControl {
   void SetChecked(bool v);  // fires OnClick when it changes
  protected:
   void Paint() override;
-  void Click() override;
+  void Click() override;  // toggles
   void KeyDown(gdi::WORD& key, TShiftState shift) override;
+  void DoEnter() override { Invalidate(); }
+  void DoExit() override { Invalidate(); }
 
  private:
   bool checked_ = false;
@@ -61,8 +75,12 @@ class TRadioButton : public TCustomControl {
   void SetChecked(bool v);
  protected:
   void Paint() override;
-  void Click() override;
+  void Click() override;  // checks it
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  // Arrow keys inside a radio group move the group's selection.
   void KeyDown(gdi::WORD& key, TShiftState shift) override;
+  void DoEnter() override { Invalidate(); }
+  void DoExit() override { Invalidate(); }
 
  private:
   bool checked_ = false;
@@ -72,7 +90,15 @@ class TLabel : public TGraphicControl {
   NIMBHINT_DECLARE_CLASS(TLabel)
  public:
   explicit TLabel(TComponent* owner);
+  // A transparent label leaves its parent's background; an opaque one fills with Color.
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool v);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool v);
   void Paint() override;
+
+ private:
+  bool transparent_ = false, wordWrap_ = false;
 };
 
 // A one-line text box.
@@ -80,12 +106,28 @@ class TEdit : public TCustomControl {
   NIMBHINT_DECLARE_CLASS(TEdit)
  public:
   explicit TEdit(TComponent* owner);
-  TNotifyEvent OnChange;
+  TNotifyEvent OnChange;  // after every change of Text
+  // The caret stands before character CaretPos (0..length); a new Text puts it at the end.
+  int CaretPos() const { return caret_; }
+  void SetCaretPos(int v);
+  int MaxLength() const { return maxLength_; }  // 0: no limit
+  void SetMaxLength(int v) { maxLength_ = v < 0 ? 0 : v; }
+
  protected:
   void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void KeyDown(gdi::WORD& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void TextChanged() override;
+  void DoEnter() override { Invalidate(); }
+  void DoExit() override { Invalidate(); }
+
+ private:
+  void Replace(std::string text, int caret);
+  int caret_ = 0;
+  int scroll_ = 0;  // pixels of text scrolled off the left edge
+  bool placingCaret_ = false;
+  int maxLength_ = 0;
 };
 
 // A list of strings with one selected item.
@@ -98,18 +140,29 @@ class TListBox : public TCustomControl {
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int v);  // scrolls it into view; OnClick when it changes
   int TopIndex() const { return topIndex_; }
+  void SetTopIndex(int v);
   int ItemHeight() const;
+  int VisibleRows() const;  // whole rows that fit
+  int ItemAtPos(TPoint p) const;  // -1 outside the items
   TNotifyEvent OnDblClick;
+  void WndProc(TMessage& msg) override;
+
  protected:
   void Paint() override;
+  // OnClick fires from SetItemIndex when the selection changes, not for every click.
+  void Click() override {}
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void KeyDown(gdi::WORD& key, TShiftState shift) override;
   bool WantsKey(gdi::WORD key) const override;
+  void DoEnter() override { Invalidate(); }
+  void DoExit() override { Invalidate(); }
 
  private:
+  void ItemsChanged();
+  bool HasScrollStrip() const;
   std::unique_ptr<TStringList> items_;
   int itemIndex_ = -1, topIndex_ = 0;
-  std::uint64_t lastClickTime_ = 0;
+  bool doubleClick_ = false;  // the press being handled is the second of a double click
 };
 
 class TGroupBox : public TCustomControl {
@@ -122,8 +175,11 @@ class TGroupBox : public TCustomControl {
 
 // A group box with one radio button per item. ItemIndex is -1 until an item is selected;
 // selecting an item sets ItemIndex and then fires OnClick, only when the selection changes; a
-// click on the frame or the caption fires nothing. The radio buttons have ParentShowHint and
-// ShowHint false, so over them the group's own hint shows.
+// click on the frame or the caption fires nothing. Setting ItemIndex to another item in code
+// fires OnClick too, as a click would (setting -1, or the value a description stores, does not).
+// The radio buttons, owned by the group and nameless, have ParentShowHint and ShowHint false, so
+// over them the group's own hint shows. Items are laid out column-major in Columns columns below
+// the caption. A change of Items rebuilds the buttons; an ItemIndex past the new end becomes -1.
 class TRadioGroup : public TGroupBox {
   NIMBHINT_DECLARE_CLASS(TRadioGroup)
  public:
@@ -140,10 +196,17 @@ class TRadioGroup : public TGroupBox {
  protected:
   void Loaded() override;
   void BoundsChanged() override;
+  void FontChanged() override;
+  void EnabledChanged() override;
   bool WantsKey(gdi::WORD key) const override;
   void KeyDown(gdi::WORD& key, TShiftState shift) override;
+  void DoEnter() override;
+  // A click on the frame or the caption fires nothing; OnClick comes from a changed selection.
+  void Click() override {}
 
  private:
+  friend class TRadioButton;  // passes the group's arrow keys on
+  void MoveSelection(int step);
   void ItemsChanged();
   void ArrangeButtons();
   void ButtonClicked(TRadioButton* b);
@@ -167,6 +230,8 @@ class TImage : public TGraphicControl {
   bool Center() const { return center_; }
   void SetCenter(bool v);
   void Paint() override;  // the picture; a dashed frame at design time only
+  // Where the picture is drawn in client coordinates (empty when there is none).
+  TRect DestRect() const;
 
  private:
   std::unique_ptr<TPicture> picture_;
