@@ -561,6 +561,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     }
     case ObjKind::Region:
       return ComplexityHandle(SelectClipRgn(hdc, static_cast<HRGN>(obj)));
+    case ObjKind::DeviceContext:
+      return nullptr;
   }
   return nullptr;
 }

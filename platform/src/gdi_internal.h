@@ -8,7 +8,7 @@
 
 namespace gdi::detail {
 
-enum class ObjKind { Region, Font, Pen, Brush, Bitmap };
+enum class ObjKind { Region, Font, Pen, Brush, Bitmap, DeviceContext };
 
 // Every object registers itself while alive; handles are validated against the registry, so a
 // deleted or forged handle is ignored instead of dereferenced.
@@ -99,6 +99,9 @@ struct DCState {
 };
 
 struct DCObj : HDC__ {
+  // First, like every registered object: a DC handle passed where an object is expected is
+  // recognised as a DC and refused.
+  ObjHeader hdr{ObjKind::DeviceContext};
   enum class Kind { Memory, Window } kind = Kind::Memory;
   DCState st;
   std::vector<DCState> saved;

@@ -192,6 +192,7 @@ bool DeleteObject(HGDIOBJ obj) {
       delete bmp;
       return true;
     }
+    case ObjKind::DeviceContext: return false;  // DeleteDC frees those
   }
   return false;
 }

@@ -215,6 +215,17 @@ TEST_F(ObjectsTest, BitmapSelectedIntoADcCannotBeDeleted) {
 // ---------------------------------------------------------------------------------------------
 // Surfaces
 
+TEST_F(ObjectsTest, ADeviceContextPassedAsAnObjectIsRefused) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ forged = reinterpret_cast<HGDIOBJ>(dc);
+  EXPECT_FALSE(DeleteObject(forged));
+  HDC other = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(SelectObject(other, forged), nullptr);
+  EXPECT_EQ(GetRgnBox(reinterpret_cast<HRGN>(dc), nullptr), ERROR);
+  EXPECT_TRUE(DeleteDC(other));
+  EXPECT_TRUE(DeleteDC(dc));
+}
+
 TEST(SurfaceTest, CopyMoveResize) {
   Surface s(3, 2, 7);
   s.set(2, 1, 9);
