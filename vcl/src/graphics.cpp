@@ -437,9 +437,8 @@ void TPen::SetMode(TPenMode v) {
 
 gdi::HPEN TPen::Handle() {
   if (!handle_) {
-    // TPenStyle's ordinals are the PS_ style numbers; psInsideFrame draws as solid here.
-    int style = style_ == psClear ? gdi::PS_NULL : style_ == psInsideFrame ? gdi::PS_SOLID : int(style_);
-    handle_ = gdi::CreatePen(style, width_, gdi::COLORREF(ColorToRGB(color_)));
+    // TPenStyle's ordinals are the PS_ style numbers.
+    handle_ = gdi::CreatePen(int(style_), width_, gdi::COLORREF(ColorToRGB(color_)));
   }
   return handle_;
 }
