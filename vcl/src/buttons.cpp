@@ -122,6 +122,7 @@ void TButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
 }
 
 void TButton::KeyDown(gdi::WORD& key, TShiftState shift) {
+  if (!Enabled()) return;
   switch (key) {
     case gdi::VK_SPACE:
       SetPressed(true);
@@ -138,7 +139,7 @@ void TButton::KeyDown(gdi::WORD& key, TShiftState shift) {
 }
 
 void TButton::KeyUp(gdi::WORD& key, TShiftState shift) {
-  if (key == gdi::VK_SPACE && pressed_ && !tracking_) {
+  if (key == gdi::VK_SPACE && pressed_ && !tracking_ && Enabled()) {
     key = 0;
     SetPressed(false);
     Click();
@@ -255,7 +256,7 @@ void TCheckBox::Click() {
 }
 
 void TCheckBox::KeyDown(gdi::WORD& key, TShiftState shift) {
-  if (key == gdi::VK_SPACE) {
+  if (key == gdi::VK_SPACE && Enabled()) {
     key = 0;
     Click();
     return;
@@ -323,6 +324,7 @@ void TRadioButton::MouseDown(TMouseButton button, TShiftState shift, int x, int 
 }
 
 void TRadioButton::KeyDown(gdi::WORD& key, TShiftState shift) {
+  if (!Enabled()) return;
   if (auto* group = dynamic_cast<TRadioGroup*>(Parent())) {
     switch (key) {
       case gdi::VK_UP:
@@ -339,7 +341,7 @@ void TRadioButton::KeyDown(gdi::WORD& key, TShiftState shift) {
         break;
     }
   }
-  if (key == gdi::VK_SPACE) {
+  if (key == gdi::VK_SPACE && Enabled()) {
     key = 0;
     Click();
     return;

@@ -152,6 +152,7 @@ bool TListBox::WantsKey(gdi::WORD key) const {
 }
 
 void TListBox::KeyDown(gdi::WORD& key, TShiftState shift) {
+  if (!Enabled()) return;
   const int n = items_->Count();
   const int page = std::max(1, VisibleRows() - 1);
   int to = itemIndex_;

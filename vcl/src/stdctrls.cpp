@@ -275,7 +275,7 @@ void TEdit::TextChanged() {
 void TEdit::KeyPress(char& key) {
   const auto ch = static_cast<unsigned char>(key);
   // Control characters (Backspace among them) are handled as keys in KeyDown.
-  if (ch < 32 || ch == 127) return;
+  if (ch < 32 || ch == 127 || !Enabled()) return;
   std::string t = Text();
   t.insert(std::size_t(caret_), 1, key);
   Replace(std::move(t), caret_ + 1);
@@ -283,6 +283,7 @@ void TEdit::KeyPress(char& key) {
 }
 
 void TEdit::KeyDown(gdi::WORD& key, TShiftState shift) {
+  if (!Enabled()) return;
   const int n = int(Text().size());
   switch (key) {
     case gdi::VK_BACK:
