@@ -163,7 +163,22 @@ const TClassInfo& TComponent::StaticClass() {
     tag.defaultValue = 0;
     tag.getOrd = [](TObject* o) { return std::int64_t(static_cast<TComponent*>(o)->Tag()); };
     tag.setOrd = [](TObject* o, std::int64_t v) { static_cast<TComponent*>(o)->SetTag(std::intptr_t(v)); };
-    ci.props = {name, tag};
+    // Designer positions of non-visual components; TControl's own Left and Top take precedence.
+    TPropInfo left{"Left", TPropKind::Integer};
+    left.hasDefault = true;
+    left.getOrd = [](TObject* o) { return std::int64_t(static_cast<TComponent*>(o)->DesignInfo().X); };
+    left.setOrd = [](TObject* o, std::int64_t v) {
+      auto* c = static_cast<TComponent*>(o);
+      c->SetDesignInfo({int(v), c->DesignInfo().Y});
+    };
+    TPropInfo top{"Top", TPropKind::Integer};
+    top.hasDefault = true;
+    top.getOrd = [](TObject* o) { return std::int64_t(static_cast<TComponent*>(o)->DesignInfo().Y); };
+    top.setOrd = [](TObject* o, std::int64_t v) {
+      auto* c = static_cast<TComponent*>(o);
+      c->SetDesignInfo({c->DesignInfo().X, int(v)});
+    };
+    ci.props = {name, tag, left, top};
     return ci;
   }();
   return info;

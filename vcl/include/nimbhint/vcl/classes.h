@@ -10,6 +10,10 @@
 
 namespace vcl {
 
+struct TDesignPoint {
+  int X = 0, Y = 0;
+  friend bool operator==(const TDesignPoint&, const TDesignPoint&) = default;
+};
 class TObject;
 class TPersistent;
 class TComponent;
@@ -205,6 +209,10 @@ class TComponent : public TPersistent {
   const std::string& Name() const { return name_; }
   void SetName(const std::string& name);  // binds the owner's published field of that name
   std::intptr_t Tag() const { return tag_; }
+  // Where a form designer shows a non-visual component (stored as Left and Top); controls have
+  // bounds of their own instead.
+  TDesignPoint DesignInfo() const { return designInfo_; }
+  void SetDesignInfo(TDesignPoint p) { designInfo_ = p; }
   void SetTag(std::intptr_t t) { tag_ = t; }
   TComponentState ComponentState() const { return state_; }
   bool HasState(TComponentStateFlag f) const { return (state_ & f) != 0; }
@@ -230,6 +238,7 @@ class TComponent : public TPersistent {
   std::vector<TComponent*> freeNotifies_;
   std::string name_;
   std::intptr_t tag_ = 0;
+  TDesignPoint designInfo_{};
   TComponentState state_ = 0;
 };
 
