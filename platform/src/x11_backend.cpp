@@ -518,6 +518,7 @@ void X11Backend::WindowBoundsChanged(HWND hwnd) {
   w->configureSerial = NextRequest(dpy_);
   XMoveResizeWindow(dpy_, w->xid, ClampCoord(r.left), ClampCoord(r.top), ClampSize(r.right - r.left),
                     ClampSize(r.bottom - r.top));
+  WindowRegionChanged(hwnd);  // the shape sent before was cut to the old size
   UpdateMapping(hwnd, *w);
 }
 
