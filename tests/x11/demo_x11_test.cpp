@@ -264,7 +264,9 @@ class DemoOnX11Test : public XvfbTest {
           return why.empty();
         },
         kHintTimeoutMs);
-    EXPECT_TRUE(ok) << "hint over \"" << control->Name() << "\": " << why;
+    EXPECT_TRUE(ok) << "hint over \"" << control->Name() << "\": " << why << "\nwindow " << RectsText({h.box})
+                    << "\nregion " << RectsText(h.region) << "\nserver shape "
+                    << (h.xid ? RectsText(probe_->Shape(h.xid, ShapeKind::Bounding)) : "none");
     return h;
   }
 
@@ -448,8 +450,12 @@ TEST_F(XvfbTest, ClosingTheFormEndsTheProgramWithStatusZero) {
   ASSERT_TRUE(child.Start(program, server_.display()));
   XWindow form = 0;
   const std::uint64_t end = NowMs() + 10000;
-  while (NowMs() < end && !((form = probe_->FindNamed("Form1")) && probe_->Viewable(form)))
+  while (NowMs() < end && !((form = probe_->FindNamed("Form1")) && probe_->Viewable(form))) {
+    if (const std::optional<int> early = child.WaitExit(0))
+      FAIL() << "Project1 ended with status " << *early << " before it showed Form1; its stderr:\n"
+             << child.Stderr();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   ASSERT_NE(form, 0u) << "Project1 showed no window named Form1; its stderr:\n" << child.Stderr();
   ASSERT_TRUE(probe_->Viewable(form));
   probe_->SendDeleteWindow(form);
