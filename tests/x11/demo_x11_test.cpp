@@ -413,8 +413,9 @@ TEST_F(DemoOnX11Test, HintHidesWhenThePointerLeaves) {
       << RectsText({h.box}) << ": " << why;
 }
 
-// Pictures of every shape for the documentation: the form and the hint over it, as the server
-// shows them. NIMBHINT_SCREENSHOT_DIR chooses where they go (docs/images to refresh them).
+// Pictures of every shape for the documentation: the buttons, the shape group with the item
+// just clicked, and the hint over the empty form below them, as the server shows them.
+// NIMBHINT_SCREENSHOT_DIR chooses where they go (docs/images to refresh them).
 TEST_F(DemoOnX11Test, ScreenshotOfEveryShape) {
   const char* names[] = {"ellipse", "circle", "rectangle", "roundrectangle", "text", "nottext"};
   const char* env = std::getenv("NIMBHINT_SCREENSHOT_DIR");
@@ -423,15 +424,21 @@ TEST_F(DemoOnX11Test, ScreenshotOfEveryShape) {
   std::filesystem::create_directories(dir, ec);
   RECT form{};
   gdi::GetWindowRect(Form()->Handle(), &form);
+  auto screenRect = [](const TControl* c) {
+    const TPoint p = c->ClientToScreen(vcl::Point(0, 0));
+    return RECT{p.X, p.Y, p.X + c->Width(), p.Y + c->Height()};
+  };
+  const RECT group = screenRect(Form()->rgShapeKind);
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(names[i]);
     SelectShape(i);
     LeaveToEmptyArea();
-    const ShownHint h = RestFor(Form()->Button5);
+    const ShownHint h = RestFor(Form()->btnHasFrame);
     if (HasFailure()) return;
     ExpectServerShapeIs(h, h.region);
-    const RECT crop{std::min(form.left, h.box.left), std::min(form.top, h.box.top),
-                    std::max(form.right, h.box.right), std::max(form.bottom, h.box.bottom)};
+    const int pad = 8;
+    const RECT crop{form.left, form.top, std::min(form.right, std::max(group.right, h.box.right) + pad),
+                    std::min(form.bottom, std::max(group.bottom, h.box.bottom) + pad)};
     const Surface shot = probe_->Grab(crop);
     const std::string path = dir + "/hint-" + names[i] + ".png";
     std::string error;
