@@ -36,6 +36,9 @@ constexpr int kMaxObjectDepth = 64;
 constexpr int kMaxValueDepth = 64;
 constexpr std::size_t kMaxIdentifier = 255;
 constexpr std::size_t kMaxNumber = 64;
+// More components than any form holds: the owner's bookkeeping for each new component (name
+// checks, notifications) grows with its component count, so a huge description is refused.
+constexpr std::size_t kMaxComponents = 4096;
 
 std::string Upper(std::string_view s) {
   std::string r(s);
@@ -304,7 +307,8 @@ struct Value {
   double f = 0;
   std::string s;                    // String and Ident
   std::vector<std::string> names;   // Set
-  std::vector<Value> items;         // List
+  std::vector<std::string> items;   // List: its strings
+  int otherLine = 0;                // List: line of the first item that is not a string
   std::vector<std::uint8_t> bytes;  // Binary
 };
 
@@ -478,6 +482,7 @@ class Reader {
       Fail(line, "Class " + className + " is not a component");
     if (!name.empty() && root_->FindComponent(name))
       Fail(line, "A component named " + name + " already exists");
+    if (created_.size() >= kMaxComponents) Fail(line, "Too many components");
     TComponent* comp = nullptr;
     Guard(line, [&] { comp = cls->CreateInstance(root_); });
     created_.push_back(comp);
@@ -574,9 +579,14 @@ class Reader {
       case '(':
         v.kind = Value::List;
         lex_.Next();
+        // Only string lists are read, so other items are parsed and kept as a line number.
         while (!lex_.IsChar(')')) {
           if (lex_.Current().kind == Tok::Eof) lex_.Expected("')'");
-          v.items.push_back(ReadValue(depth + 1));
+          Value item = ReadValue(depth + 1);
+          if (item.kind == Value::String)
+            v.items.push_back(std::move(item.s));
+          else if (!v.otherLine)
+            v.otherLine = item.line;
         }
         lex_.Next();
         return v;
@@ -645,11 +655,10 @@ class Reader {
 
   void SetStrings(TStrings* strings, const Value& v, const std::string& full, int line) {
     if (v.kind != Value::List) Fail(line, "Invalid property value (" + full + ")");
-    for (const Value& item : v.items)
-      if (item.kind != Value::String) Fail(item.line, "Invalid property value (" + full + ")");
+    if (v.otherLine) Fail(v.otherLine, "Invalid property value (" + full + ")");
     Guard(line, [&] {
       strings->Clear();
-      for (const Value& item : v.items) strings->Add(item.s);
+      for (const std::string& item : v.items) strings->Add(item);
     });
   }
 

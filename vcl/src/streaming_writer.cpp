@@ -1,6 +1,7 @@
 // Form descriptions: the writer of the text form format.
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 #include "nimbhint/vcl/controls.h"
 #include "nimbhint/vcl/graphics.h"
@@ -71,14 +72,19 @@ class Writer {
  public:
   std::string Take() { return std::move(out_); }
 
-  void WriteObject(TComponent* root, TComponent* comp, int indent) {
+  explicit Writer(TComponent* root) {
+    for (int i = 0; i < root->ComponentCount(); ++i) {
+      TComponent* child = root->Components(i);
+      if (child != root) children_[Container(root, child)].push_back(child);
+    }
+  }
+
+  void WriteObject(TComponent* comp, int indent) {
     Line(indent,
          "object " + (comp->Name().empty() ? std::string() : comp->Name() + ": ") + comp->ClassName());
     WriteProps(comp, "", indent + 2, 0);
-    for (int i = 0; i < root->ComponentCount(); ++i) {
-      TComponent* child = root->Components(i);
-      if (child != root && Container(root, child) == comp) WriteObject(root, child, indent + 2);
-    }
+    if (auto it = children_.find(comp); it != children_.end())
+      for (TComponent* child : it->second) WriteObject(child, indent + 2);
     Line(indent, "end");
   }
 
@@ -224,14 +230,16 @@ class Writer {
   }
 
   std::string out_;
+  // Owned components of the root by the object they are nested in, each in component order.
+  std::unordered_map<TComponent*, std::vector<TComponent*>> children_;
 };
 
 }  // namespace
 
 std::string WriteComponentToText(TComponent* root) {
   if (!root) return {};
-  Writer w;
-  w.WriteObject(root, root, 0);
+  Writer w(root);
+  w.WriteObject(root, 0);
   return w.Take();
 }
 
