@@ -263,6 +263,28 @@ TEST_F(ApplicationTest, ExceptionsInFormEventsReachTheDisplay) {
   EXPECT_EQ(Application->ExceptionLog(), (std::vector<std::string>{"show failed"}));
 }
 
+TEST_F(ApplicationTest, FormsShowAndHideWithTheirEventsAndCaptionTheirWindow) {
+  TForm* form = nullptr;
+  Application->CreateForm(form);
+  int shows = 0, hides = 0;
+  form->OnShow = TNotifyEvent([&](TObject*) { ++shows; });
+  form->OnHide = TNotifyEvent([&](TObject*) { ++hides; });
+  form->SetCaption("First");
+  EXPECT_EQ(gdi::GetWindowTextA(form->Handle()), "First");
+  form->Show();
+  form->Show();
+  EXPECT_EQ(shows, 1);
+  form->Hide();
+  EXPECT_EQ(hides, 1);
+  EXPECT_FALSE(gdi::IsWindowVisible(form->Handle()));
+  form->Show();
+  EXPECT_EQ(shows, 2);
+  EXPECT_TRUE(gdi::IsWindowVisible(form->Handle()));
+  form->SetCaption("Second");
+  EXPECT_EQ(gdi::GetWindowTextA(form->Handle()), "Second");
+  EXPECT_EQ(gdi::GetWindowStyle(form->Handle()) & gdi::WS_OVERLAPPEDWINDOW, gdi::WS_OVERLAPPEDWINDOW);
+}
+
 // ---- closing, releasing and modal forms ----------------------------------------------------
 
 TEST_F(ApplicationTest, CloseHidesOrFreesOtherFormsAndTerminatesForTheMainForm) {

@@ -456,6 +456,12 @@ TEST_F(ControlsTest, PublishedPropertiesAndTheirDefaults) {
        {"BorderStyle", "ClientHeight", "ClientWidth", "KeyPreview", "OldCreateOrder", "PixelsPerInch",
         "Position", "TextHeight", "OnCreate", "OnDestroy", "OnHide", "OnShow", "Caption", "Color", "Font"})
     EXPECT_NE(TForm::StaticClass().FindProp(name), nullptr) << name;
+  // A new form differs from a control in these; a stored form leaves them out.
+  for (const char* name : {"ParentFont", "Visible", "BorderStyle", "Position", "KeyPreview", "TabOrder"}) {
+    const TPropInfo* p = TForm::StaticClass().FindProp(name);
+    ASSERT_TRUE(p && p->hasDefault) << name;
+    EXPECT_EQ(p->getOrd(form), p->defaultValue) << name;
+  }
   const TPropInfo* border = TForm::StaticClass().FindProp("BorderStyle");
   ASSERT_EQ(border->enumNames.size(), 6u);
   EXPECT_STREQ(border->enumNames[bsDialog], "bsDialog");

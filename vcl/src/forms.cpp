@@ -86,6 +86,17 @@ std::vector<TPropInfo> FormProps() {
     p.enumNames = kPositionNames;
     v.push_back(std::move(p));
   }
+  // A form has no parent font and starts hidden: those are its defaults.
+  v.push_back(Defaulted(
+      Ordinal(
+          "ParentFont", K::Boolean, [](TObject* o) { return Ord(Self<TCustomForm>(o)->ParentFont()); },
+          [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetParentFont(x != 0); }),
+      0));
+  v.push_back(
+      Defaulted(Ordinal(
+                    "Visible", K::Boolean, [](TObject* o) { return Ord(Self<TCustomForm>(o)->Visible()); },
+                    [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetVisible(x != 0); }),
+                0));
   v.push_back(Event("OnCreate", &TCustomForm::OnCreate));
   v.push_back(Event("OnDestroy", &TCustomForm::OnDestroy));
   v.push_back(Event("OnHide", &TCustomForm::OnHide));
