@@ -619,18 +619,32 @@ TEST_F(DialogsTest, DialogsReadAndWriteTheirStoredValues) {
   auto* color = dynamic_cast<TColorDialog*>(root->FindComponent("ColorDialog1"));
   auto* open = dynamic_cast<TOpenPictureDialog*>(root->FindComponent("OpenPictureDialog1"));
   ASSERT_TRUE(font && color && open);
-  EXPECT_EQ(font->DesignLeft(), 488);
-  EXPECT_EQ(font->DesignTop(), 184);
+  EXPECT_EQ(font->DesignInfo().X, 488);
+  EXPECT_EQ(font->DesignInfo().Y, 184);
   EXPECT_EQ(font->Font().Name(), "MS Sans Serif");
-  EXPECT_EQ(color->DesignLeft(), 520);
+  EXPECT_EQ(color->DesignInfo().X, 520);
   EXPECT_TRUE(color->Ctl3D());
   EXPECT_EQ(color->Color(), clBlack);
-  EXPECT_EQ(open->DesignLeft(), 456);
+  EXPECT_EQ(open->DesignInfo().X, 456);
   EXPECT_EQ(open->Filter(), GraphicFilter());
+  // Written back: what differs from the defaults, and nothing else.
   const std::string written = WriteComponentToText(root);
-  EXPECT_NE(written.find(text + std::string(text).find("  object FontDialog1")), std::string::npos)
-      << "written as the description stores them:\n"
-      << written;
+  auto block = [&](const std::string& name) {
+    const std::size_t at = written.find("object " + name);
+    return at == std::string::npos ? std::string() : written.substr(at, written.find("  end", at) - at);
+  };
+  const std::string fontBlock = block("FontDialog1"), colorBlock = block("ColorDialog1"),
+                    openBlock = block("OpenPictureDialog1");
+  for (const char* line :
+       {"Font.Name = 'MS Sans Serif'", "MinFontSize = 0", "MaxFontSize = 0", "Left = 488", "Top = 184"})
+    EXPECT_NE(fontBlock.find(line), std::string::npos) << line << "\n" << written;
+  EXPECT_EQ(fontBlock.find("Ctl3D"), std::string::npos) << written;
+  for (const char* line : {"Ctl3D = True", "Left = 520"})
+    EXPECT_NE(colorBlock.find(line), std::string::npos) << line << "\n" << written;
+  EXPECT_EQ(colorBlock.find("Color ="), std::string::npos) << "black is not stored\n" << written;
+  EXPECT_EQ(openBlock.find("Filter"), std::string::npos) << "the picture filter is the default\n" << written;
+  EXPECT_EQ(openBlock.find("FilterIndex"), std::string::npos) << written;
+  EXPECT_NE(openBlock.find("Left = 456"), std::string::npos) << written;
   delete root;
 }
 

@@ -153,7 +153,6 @@ const TClassInfo& TColorDialog::StaticClass() {
                       [](TObject* o) { return Ord(static_cast<TColorDialog*>(o)->Color()); },
                       [](TObject* o, Ord v) { static_cast<TColorDialog*>(o)->SetColor(TColor(v)); }),
                   clBlack)};
-    for (TPropInfo& p : DesignPositionProps()) props.push_back(std::move(p));
     return MakeClassInfo(
         "TColorDialog", &TCommonDialog::StaticClass(),
         [](TComponent* owner) -> TComponent* { return new TColorDialog(owner); }, std::move(props));

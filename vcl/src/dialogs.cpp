@@ -91,17 +91,6 @@ DialogFormPtr MakeDialogForm(TCommonDialog& dialog, const std::string& caption, 
   return DialogFormPtr(Create<TDialogForm>(dialog, caption, width, height));
 }
 
-std::vector<TPropInfo> DesignPositionProps() {
-  return {OrdProp(
-              "Left", TPropKind::Integer,
-              [](TObject* o) { return Ord(static_cast<TCommonDialog*>(o)->DesignLeft()); },
-              [](TObject* o, Ord v) { static_cast<TCommonDialog*>(o)->SetDesignLeft(int(v)); }),
-          OrdProp(
-              "Top", TPropKind::Integer,
-              [](TObject* o) { return Ord(static_cast<TCommonDialog*>(o)->DesignTop()); },
-              [](TObject* o, Ord v) { static_cast<TCommonDialog*>(o)->SetDesignTop(int(v)); })};
-}
-
 std::string Trim(const std::string& s) {
   const auto b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return {};
@@ -153,7 +142,6 @@ const TClassInfo& TFontDialog::StaticClass() {
             "MaxFontSize", TPropKind::Integer,
             [](TObject* o) { return Ord(static_cast<TFontDialog*>(o)->MaxFontSize()); },
             [](TObject* o, Ord v) { static_cast<TFontDialog*>(o)->SetMaxFontSize(int(v)); })};
-    for (TPropInfo& p : DesignPositionProps()) props.push_back(std::move(p));
     return MakeClassInfo(
         "TFontDialog", &TCommonDialog::StaticClass(),
         [](TComponent* owner) -> TComponent* { return new TFontDialog(owner); }, std::move(props));

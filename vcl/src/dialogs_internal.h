@@ -1,5 +1,5 @@
-// What the common dialogs share: the modal form each one builds, its OK and Cancel buttons, the
-// call of the dialog responder, and the stored designer position.
+// What the common dialogs share: the modal form each one builds, its OK and Cancel buttons and
+// the call of the dialog responder.
 #pragma once
 #include <functional>
 #include <memory>
@@ -57,9 +57,6 @@ struct FormDeleter {
 };
 using DialogFormPtr = std::unique_ptr<TDialogForm, FormDeleter>;
 DialogFormPtr MakeDialogForm(TCommonDialog& dialog, const std::string& caption, int width, int height);
-
-// Left and Top of a description, kept as the designer position.
-std::vector<TPropInfo> DesignPositionProps();
 
 std::string Trim(const std::string& s);
 // A decimal integer, optionally signed, nothing else around it but blanks.

@@ -154,7 +154,6 @@ const TClassInfo& TOpenDialog::StaticClass() {
                   1),
         str("InitialDir", &TOpenDialog::InitialDir, &TOpenDialog::SetInitialDir),
         str("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle)};
-    for (TPropInfo& p : DesignPositionProps()) props.push_back(std::move(p));
     return MakeClassInfo(
         "TOpenDialog", &TCommonDialog::StaticClass(),
         [](TComponent* owner) -> TComponent* { return new TOpenDialog(owner); }, std::move(props));

@@ -17,15 +17,9 @@ class TCommonDialog : public TComponent {
   void SetCtl3D(bool v) { ctl3D_ = v; }
   // Builds the dialog's form, runs it modally and takes the result over on confirm.
   virtual bool Execute() = 0;
-  // Where a form designer shows the component; a description stores them as Left and Top.
-  int DesignLeft() const { return designLeft_; }
-  void SetDesignLeft(int v) { designLeft_ = v; }
-  int DesignTop() const { return designTop_; }
-  void SetDesignTop(int v) { designTop_ = v; }
 
  private:
   bool ctl3D_ = true;
-  int designLeft_ = 0, designTop_ = 0;
 };
 
 // Answers a dialog while its modal window is up, instead of a person: a test or a scripted run
