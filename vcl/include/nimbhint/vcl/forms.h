@@ -188,7 +188,9 @@ class TApplication : public TComponent {
   void Initialize();
   // Creates a form of class cls owned by the application; *ref (a pointer to a form pointer of
   // that class) refers to the new form before its construction starts. The first form made
-  // becomes MainForm after its construction, loading and create handler.
+  // becomes MainForm after its construction, loading and create handler. The address is written
+  // as a TComponent*: form classes derive from TComponent by single inheritance only, so that
+  // value equals the pointer to the form's own class. On failure *ref becomes nullptr.
   void CreateForm(TClass cls, void* ref);
   template <class T>
   void CreateForm(T*& ref) {
