@@ -45,7 +45,14 @@ TListBox::~TListBox() {
 }
 
 int TListBox::ItemHeight() const {
-  return std::max(1, FontCellHeight(const_cast<TListBox*>(this)->Font()));
+  if (itemHeight_ <= 0) itemHeight_ = std::max(1, FontCellHeight(const_cast<TListBox*>(this)->Font()));
+  return itemHeight_;
+}
+
+void TListBox::FontChanged() {
+  itemHeight_ = 0;
+  TCustomControl::FontChanged();
+  SetTopIndex(topIndex_);
 }
 
 int TListBox::VisibleRows() const {

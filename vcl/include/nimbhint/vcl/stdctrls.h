@@ -156,12 +156,14 @@ class TListBox : public TCustomControl {
   bool WantsKey(gdi::WORD key) const override;
   void DoEnter() override { Invalidate(); }
   void DoExit() override { Invalidate(); }
+  void FontChanged() override;
 
  private:
   void ItemsChanged();
   bool HasScrollStrip() const;
   std::unique_ptr<TStringList> items_;
   int itemIndex_ = -1, topIndex_ = 0;
+  mutable int itemHeight_ = 0;  // measured on first use after a font change
   bool doubleClick_ = false;  // the press being handled is the second of a double click
 };
 
