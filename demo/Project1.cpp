@@ -1,7 +1,9 @@
 // Project1: the demo program. On an X display it runs interactively; without one (or with
 // --headless) it takes the headless tour and prints the path of the gallery it wrote.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include "Tour.h"
 #include "Unit1.h"
@@ -22,17 +24,30 @@ int main(int argc, char** argv) {
   }
   std::string error;
   std::unique_ptr<gdi::Backend> backend = headless ? nullptr : gdi::CreateDefaultBackend(&error);
-  if (headless || !backend || gdi::BackendIsHeadless(*backend)) {
-    const demo::TourResult r = demo::RunTour(gallery, NIMBHINT_DEMO_SOURCE_DIR);
-    if (r.galleryPath.empty()) return 1;
-    std::printf("%s\n", r.galleryPath.c_str());
-    return r.missed == 0 ? 0 : 1;
+  const char* forced = std::getenv("NIMBHINT_BACKEND");
+  const bool wantedDisplay = (forced && !std::strcmp(forced, "x11")) || (!forced && std::getenv("DISPLAY"));
+  if (!headless && wantedDisplay && (!backend || gdi::BackendIsHeadless(*backend))) {
+    std::fprintf(stderr, "Project1: %s\n", error.empty() ? "the X display cannot be used" : error.c_str());
+    return 1;
   }
-  gdi::SteadyClock clock;
-  gdi::Desktop desktop(clock, std::move(backend));
-  vcl::StartUp(desktop);
-  demo::RegisterUnit1();
-  const int status = demo::RunProject1();
-  vcl::ShutDown();
-  return status;
+  try {
+    if (headless || !backend || gdi::BackendIsHeadless(*backend)) {
+      const std::filesystem::path dir = std::filesystem::path(gallery).parent_path();
+      if (!dir.empty()) std::filesystem::create_directories(dir);
+      const demo::TourResult r = demo::RunTour(gallery, NIMBHINT_DEMO_SOURCE_DIR);
+      if (r.galleryPath.empty()) return 1;
+      std::printf("%s\n", r.galleryPath.c_str());
+      return r.missed == 0 ? 0 : 1;
+    }
+    gdi::SteadyClock clock;
+    gdi::Desktop desktop(clock, std::move(backend));
+    vcl::StartUp(desktop);
+    demo::RegisterUnit1();
+    const int status = demo::RunProject1();
+    vcl::ShutDown();
+    return status;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Project1: %s\n", e.what());
+    return 1;
+  }
 }

@@ -239,8 +239,9 @@ TEST_F(DemoTest, BrokenPictureFileReachesTheExceptionDisplayAndTheProgramGoesOn)
   std::filesystem::create_directories(dir);
   const std::string notBitmap = (dir / "icon.ico").string();
   std::ofstream(notBitmap, std::ios::binary) << std::string("\0\0\1\0\1\0", 6);
-  const std::string missing = (dir / "missing.bmp").string();
-  for (const std::string& path : {notBitmap, missing}) {
+  const std::string broken = (dir / "broken.bmp").string();
+  std::ofstream(broken, std::ios::binary) << std::string("BM\x10\0\0\0garbage", 13);
+  for (const std::string& path : {notBitmap, broken}) {
     SCOPED_TRACE(path);
     const std::size_t before = Application->ExceptionLog().size();
     Answer(true, [path](TCustomForm& f) { SetEdit(f, "FileNameEdit", path); });

@@ -140,7 +140,7 @@ TEST_F(ApplicationTest, OnDestroyRunsBeforeTheComponentsGo) {
     auto* child = new TProbe(form);
     child->SetParent(form);
     form->OnDestroy = TNotifyEvent([&](TObject*) { journal.push_back("OnDestroy"); });
-    delete form;
+    Free(form);
     if (!oldOrder)
       EXPECT_EQ(journal, (std::vector<std::string>{"OnDestroy", "component destroyed"}));
     else

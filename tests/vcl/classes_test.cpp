@@ -292,8 +292,8 @@ TEST(ClassesTypeInfo, InheritanceAndPropertyOrder) {
     names.push_back(p->name);
     kinds.push_back(p->kind);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Name", "Tag", "a", "B", "C"}));
-  EXPECT_EQ(kinds[2], TPropKind::String);
+  EXPECT_EQ(names, (std::vector<std::string>{"Name", "Tag", "Left", "Top", "a", "B", "C"}));
+  EXPECT_EQ(kinds[4], TPropKind::String);
   ASSERT_NE(derived.FindProp("b"), nullptr);
   EXPECT_EQ(derived.FindProp("A")->kind, TPropKind::String);
   EXPECT_EQ(derived.FindProp("nope"), nullptr);

@@ -253,9 +253,15 @@ void TComponent::RemoveComponent(TComponent* c) {
   Notification(c, TOperation::opRemove);
 }
 
+void Free(TObject* obj) {
+  if (!obj) return;
+  obj->BeforeDestruction();
+  delete obj;
+}
+
 void TComponent::DestroyComponents() {
   // Each destructor takes its component out of components_.
-  while (!components_.empty()) delete components_.back();
+  while (!components_.empty()) Free(components_.back());
 }
 
 void TComponent::SetName(const std::string& name) {

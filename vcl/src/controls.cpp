@@ -674,7 +674,7 @@ gdi::LRESULT TWinControl::StaticWndProc(gdi::HWND hwnd, gdi::UINT msg, gdi::WPAR
   if (!c->handle_) c->handle_ = hwnd;  // messages sent while CreateWindowExA runs
   if (c->handle_ != hwnd) return gdi::DefWindowProcA(hwnd, msg, wp, lp);
   if (msg == CM_RELEASE && Is<TCustomForm>(c)) {
-    delete c;
+    Free(c);
     return 0;
   }
   TMessage m{msg, wp, lp, 0};

@@ -53,7 +53,7 @@ class TDialogForm : public TForm {
 };
 
 struct FormDeleter {
-  void operator()(TDialogForm* f) const { delete f; }
+  void operator()(TDialogForm* f) const { Free(f); }
 };
 using DialogFormPtr = std::unique_ptr<TDialogForm, FormDeleter>;
 DialogFormPtr MakeDialogForm(TCommonDialog& dialog, const std::string& caption, int width, int height);

@@ -159,17 +159,22 @@ TCustomForm::TCustomForm(TComponent* owner) : TCustomControl(owner) {
   if (Screen) Screen->AddForm(this);
 }
 
-TCustomForm::~TCustomForm() {
-  Destroying();
-  if (!oldCreateOrder_) DoDestroy();
+void TCustomForm::BeforeDestruction() {
+  TCustomControl::BeforeDestruction();
+  if (destroyed_) return;
   destroyed_ = true;
+  Destroying();
+  if (oldCreateOrder_) DestroyComponents();
+  DoDestroy();
+}
+
+TCustomForm::~TCustomForm() {
+  // A form deleted without Free skips OnDestroy: its handlers belong to a class already gone.
+  destroyed_ = true;
+  Destroying();
   activeControl_ = nullptr;
   DefaultButton = CancelButton = nullptr;
   if (Application && Application->mainForm_ == this) Application->mainForm_ = nullptr;
-  if (oldCreateOrder_) {
-    DestroyComponents();
-    DoDestroy();
-  }
   if (Screen) Screen->RemoveForm(this);
 }
 

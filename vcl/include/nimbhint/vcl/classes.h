@@ -161,6 +161,9 @@ class TObject {
   bool InheritsFrom(TClass cls) const { return ClassType()->InheritsFrom(cls); }
   // Runs after the constructor for objects made through a class reference or CreateInstance.
   virtual void AfterConstruction() {}
+  // Runs before the destructor when the object is freed through Free (owners, the application
+  // and released forms free that way): the whole object, derived parts included, still exists.
+  virtual void BeforeDestruction() {}
 };
 
 // `obj is T` and `obj as T` of the class library.
@@ -241,6 +244,9 @@ class TComponent : public TPersistent {
   TDesignPoint designInfo_{};
   TComponentState state_ = 0;
 };
+
+// Frees an object: BeforeDestruction, then the destructor. Nothing for nullptr.
+void Free(TObject* obj);
 
 // Creates a component through its class reference semantics: constructor, then AfterConstruction.
 template <class T, class... Args>

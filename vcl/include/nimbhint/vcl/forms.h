@@ -27,7 +27,10 @@ class TCustomForm : public TCustomControl {
   NIMBHINT_DECLARE_CLASS(TCustomForm)
  public:
   explicit TCustomForm(TComponent* owner);
-  ~TCustomForm() override;  // runs OnDestroy first (OldCreateOrder False) before the components go
+  ~TCustomForm() override;
+  // OnDestroy, before the components go (OldCreateOrder False) or after them (True); it runs
+  // here, while the derived form still exists, so a form is freed through Free.
+  void BeforeDestruction() override;
   // Reads the form description resource named after the class (when one is registered), then
   // runs OnCreate (when OldCreateOrder is False).
   void AfterConstruction() override;
