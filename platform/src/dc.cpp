@@ -266,20 +266,57 @@ void InnerBorder(const pixman_region32_t& r, int w, int h, pixman_region32_t* ou
 }
 
 // Tests points against a clip region; a single rectangle needs no search.
+// Point membership in a clip region for pixel walks. Lines move at most one row per step, so the
+// band of the last row is kept and found again by binary search only when the row leaves it.
 class ClipTester {
  public:
-  explicit ClipTester(const pixman_region32_t& clip)
-      : clip_(clip), simple_(pixman_region32_n_rects(&clip) <= 1), box_(*pixman_region32_extents(&clip)) {}
+  explicit ClipTester(const pixman_region32_t& clip) : box_(*pixman_region32_extents(&clip)) {
+    boxes_ = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&clip), &n_);
+    simple_ = n_ <= 1;
+  }
   bool Contains(I64 x, I64 y) const {
     if (x < box_.x1 || x >= box_.x2 || y < box_.y1 || y >= box_.y2) return false;
-    return simple_ || pixman_region32_contains_point(&clip_, int(x), int(y), nullptr);
+    if (simple_) return true;
+    if (y < bandY1_ || y >= bandY2_) FindBand(y);
+    for (int i = bandLo_; i < bandHi_; ++i) {
+      if (x < boxes_[i].x1) return false;
+      if (x < boxes_[i].x2) return true;
+    }
+    return false;
   }
   const pixman_box32_t& Extents() const { return box_; }
 
  private:
-  const pixman_region32_t& clip_;
-  bool simple_;
+  // Boxes of one band share y1 and y2, and bands do not overlap, so y2 rises with the index.
+  void FindBand(I64 y) const {
+    int lo = 0, hi = n_;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (boxes_[mid].y2 <= y)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo == n_ || boxes_[lo].y1 > y) {  // between bands: an empty band over the gap
+      bandLo_ = bandHi_ = lo;
+      bandY1_ = lo > 0 ? boxes_[lo - 1].y2 : INT_MIN;
+      bandY2_ = lo < n_ ? boxes_[lo].y1 : INT_MAX;
+      return;
+    }
+    bandLo_ = lo;
+    bandY1_ = boxes_[lo].y1;
+    bandY2_ = boxes_[lo].y2;
+    hi = lo;
+    while (hi < n_ && boxes_[hi].y1 == bandY1_) ++hi;
+    bandHi_ = hi;
+  }
+
   pixman_box32_t box_;
+  const pixman_box32_t* boxes_ = nullptr;
+  int n_ = 0;
+  bool simple_ = true;
+  mutable int bandLo_ = 0, bandHi_ = 0;
+  mutable I64 bandY1_ = 1, bandY2_ = 0;
 };
 
 // Steps i in [0, count) of x0 + sign * i that fall in [lo, hi).
