@@ -107,13 +107,16 @@ TEST_F(FillTest, DiagonalStepsAtTheCorners) {
 }
 
 TEST_F(FillTest, EqualColoursGiveAUniformFillAndSystemColoursResolve) {
-  using Painter = void (PainterWindow::*)(TColor, TColor, int, int);
-  const Painter painters[] = {&PainterWindow::FillGradUpDown, &PainterWindow::FillGradLeftRight,
-                              &PainterWindow::FillGradDiagonal1, &PainterWindow::FillGradDiagonal2};
-  for (Painter p : painters) {
+  for (int painter = 0; painter < 4; ++painter) {
     for (TColor c : {TColor(0x808080), clBtnFace}) {
+      SCOPED_TRACE(painter);
       Clear();
-      (w_->*p)(c, c, 40, 12);
+      switch (painter) {
+        case 0: w_->FillGradUpDown(c, c, 40, 12); break;
+        case 1: w_->FillGradLeftRight(c, c, 40, 12); break;
+        case 2: w_->FillGradDiagonal1(c, c, 40, 12); break;
+        default: w_->FillGradDiagonal2(c, c, 40, 12); break;
+      }
       for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 40; ++x) ASSERT_EQ(w_->Canvas().Pixels(x, y), ColorToRGB(c)) << x << "," << y;
     }
