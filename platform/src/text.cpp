@@ -599,18 +599,47 @@ std::shared_ptr<FontFace> OpenFace(const std::shared_ptr<FontSystem>& sys, const
 
 }  // namespace
 
-std::shared_ptr<FontFace> ResolveLogFont(const LOGFONTA& lf) {
-  std::shared_ptr<FontSystem> sys = FontSystem::Instance();
-  if (!sys->ft || !sys->fc) return nullptr;
-  char name[LF_FACESIZE + 1] = {};
-  std::memcpy(name, lf.lfFaceName, LF_FACESIZE);
-  const FaceName& entry = LookUpFaceName(name);
-  const StyleWish wish{entry.alwaysBold || lf.lfWeight >= 600, lf.lfItalic != 0};
-  LONG height = lf.lfHeight;
-  if (height < -kMaxPixelHeight) height = -kMaxPixelHeight;
-  if (height > kMaxPixelHeight) height = kMaxPixelHeight;
-  const bool mono = lf.lfQuality == NONANTIALIASED_QUALITY;
+namespace {
 
+// What the resolution of a logical font depends on.
+struct ResolveKey {
+  const FaceName* entry;
+  StyleWish wish;
+  LONG height;
+  bool mono;
+  bool operator==(const ResolveKey& o) const {
+    return entry == o.entry && wish.bold == o.wish.bold && wish.italic == o.wish.italic &&
+           height == o.height && mono == o.mono;
+  }
+};
+
+// The faces of the last few logical fonts resolved, most recent first, held so that a font
+// made again with the same description (a canvas font assigned and resized at every hint) finds
+// its face and the glyphs already loaded, instead of opening the file and hinting them afresh
+// once the previous font object has gone.
+class RecentFaces {
+ public:
+  std::shared_ptr<FontFace> Find(const ResolveKey& key) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (!(entries_[i].first == key)) continue;
+      std::rotate(entries_.begin(), entries_.begin() + std::ptrdiff_t(i),
+                  entries_.begin() + std::ptrdiff_t(i) + 1);
+      return entries_.front().second;
+    }
+    return nullptr;
+  }
+  void Add(const ResolveKey& key, std::shared_ptr<FontFace> face) {
+    if (entries_.size() == kKept) entries_.pop_back();
+    entries_.insert(entries_.begin(), {key, std::move(face)});
+  }
+
+ private:
+  static constexpr std::size_t kKept = 8;
+  std::vector<std::pair<ResolveKey, std::shared_ptr<FontFace>>> entries_;
+};
+
+std::shared_ptr<FontFace> ResolveUncached(const std::shared_ptr<FontSystem>& sys, const FaceName& entry,
+                                          StyleWish wish, LONG height, bool mono) {
   auto attempt = [&](const FaceName& f) -> std::shared_ptr<FontFace> {
     const Candidate* c = ChooseFile(*sys, sys->FamilyFiles(f.family), f.raster, wish, height);
     if (!c) return nullptr;
@@ -625,6 +654,29 @@ std::shared_ptr<FontFace> ResolveLogFont(const LOGFONTA& lf) {
       if (auto face = OpenFace(sys, *c, sys->Info(*c), height, mono, FamilyClassOf(c->family))) return face;
   }
   return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<FontFace> ResolveLogFont(const LOGFONTA& lf) {
+  std::shared_ptr<FontSystem> sys = FontSystem::Instance();
+  if (!sys->ft || !sys->fc) return nullptr;
+  char name[LF_FACESIZE + 1] = {};
+  std::memcpy(name, lf.lfFaceName, LF_FACESIZE);
+  const FaceName& entry = LookUpFaceName(name);
+  const StyleWish wish{entry.alwaysBold || lf.lfWeight >= 600, lf.lfItalic != 0};
+  LONG height = lf.lfHeight;
+  if (height < -kMaxPixelHeight) height = -kMaxPixelHeight;
+  if (height > kMaxPixelHeight) height = kMaxPixelHeight;
+  const bool mono = lf.lfQuality == NONANTIALIASED_QUALITY;
+
+  // Constructed after the font system, so destroyed before it, releasing the faces it holds.
+  static RecentFaces recent;
+  const ResolveKey key{&entry, wish, height, mono};
+  if (auto face = recent.Find(key)) return face;
+  std::shared_ptr<FontFace> face = ResolveUncached(sys, entry, wish, height, mono);
+  if (face) recent.Add(key, face);
+  return face;
 }
 
 std::shared_ptr<FontFace> FaceOfFont(FontObj& font) {
