@@ -744,6 +744,25 @@ TEST_F(Streaming, DeepNestingIsRefusedWithoutExhaustingTheStack) {
   root.DestroyComponents();
 }
 
+TEST_F(Streaming, ManyComponentsReadUpToTheLimitAndNoFurther) {
+  auto text = [](int n) {
+    std::string t = "object Form1: TTestRoot\n";
+    for (int i = 0; i < n; ++i) t += "object TTestItem\nend\n";
+    return t + "end\n";
+  };
+  TTestRoot root(nullptr);
+  ReadComponentFromText(&root, text(4096));
+  EXPECT_EQ(root.ComponentCount(), 4096);
+  root.DestroyComponents();
+  try {
+    ReadComponentFromText(&root, text(4097));
+    FAIL() << "no error";
+  } catch (const EReadError& e) {
+    EXPECT_NE(std::string(e.what()).find("Too many components"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(root.ComponentCount(), 0);
+}
+
 TEST_F(Streaming, CreateComponentFromTextMakesTheRootFromTheRegistry) {
   TTestRoot owner(nullptr);
   owner.SetName("Owner");

@@ -240,6 +240,7 @@ void TComponent::InsertComponent(TComponent* c) {
       throw EComponentError("A component named " + c->name_ + " already exists");
   }
   components_.push_back(c);
+  ++componentsVersion_;
   c->owner_ = this;
   SetReference(this, c, c->name_, true);
   Notification(c, TOperation::opInsert);
@@ -249,6 +250,7 @@ void TComponent::RemoveComponent(TComponent* c) {
   if (!c || c->owner_ != this) return;
   SetReference(this, c, c->name_, false);
   components_.erase(std::remove(components_.begin(), components_.end(), c), components_.end());
+  ++componentsVersion_;
   c->owner_ = nullptr;
   Notification(c, TOperation::opRemove);
 }
@@ -321,9 +323,12 @@ void TComponent::Notification(TComponent* component, TOperation op) {
   if (state_ & csDestroying) return;
   // Copy: a handler may insert or free components.
   std::vector<TComponent*> owned = components_;
+  const std::uint64_t version = componentsVersion_;
   for (TComponent* c : owned) {
     if (c == component) continue;
-    if (std::find(components_.begin(), components_.end(), c) == components_.end()) continue;
+    // Only when a handler changed the list can a component of the copy be gone.
+    if (componentsVersion_ != version && std::find(components_.begin(), components_.end(), c) == components_.end())
+      continue;
     c->Notification(component, op);
   }
 }

@@ -238,6 +238,7 @@ class TComponent : public TPersistent {
  private:
   TComponent* owner_ = nullptr;
   std::vector<TComponent*> components_;
+  std::uint64_t componentsVersion_ = 0;  // counts changes of components_
   std::vector<TComponent*> freeNotifies_;
   std::string name_;
   std::intptr_t tag_ = 0;
