@@ -265,9 +265,9 @@ void InnerBorder(const pixman_region32_t& r, int w, int h, pixman_region32_t* ou
   pixman_region32_subtract(out, &r, ix.get());
 }
 
-// Tests points against a clip region; a single rectangle needs no search.
-// Point membership in a clip region for pixel walks. Lines move at most one row per step, so the
-// band of the last row is kept and found again by binary search only when the row leaves it.
+// Point membership in a clip region for pixel walks; a single rectangle needs no search. Lines
+// move at most one row per step, so the band of the last row is kept; when the row leaves it, the
+// neighbouring band is tried before a binary search.
 class ClipTester {
  public:
   explicit ClipTester(const pixman_region32_t& clip) : box_(*pixman_region32_extents(&clip)) {
@@ -288,14 +288,30 @@ class ClipTester {
 
  private:
   // Boxes of one band share y1 and y2, and bands do not overlap, so y2 rises with the index.
+  // The band holding y starts at the first box whose y2 lies below y.
+  bool IsFirstBelow(int i, I64 y) const {
+    return (i == n_ || boxes_[i].y2 > y) && (i == 0 || boxes_[i - 1].y2 <= y);
+  }
+  int NeighbourCandidate(I64 y) const {
+    if (y >= bandY2_) return bandHi_;  // the band (or gap) after the current one
+    if (bandLo_ == 0) return 0;
+    int i = bandLo_ - 1;  // the band or gap before the current one
+    if (boxes_[i].y2 <= y) return bandLo_;
+    while (i > 0 && boxes_[i - 1].y1 == boxes_[i].y1) --i;
+    return i;
+  }
   void FindBand(I64 y) const {
-    int lo = 0, hi = n_;
-    while (lo < hi) {
-      const int mid = lo + (hi - lo) / 2;
-      if (boxes_[mid].y2 <= y)
-        lo = mid + 1;
-      else
-        hi = mid;
+    int lo = NeighbourCandidate(y);
+    if (!IsFirstBelow(lo, y)) {
+      lo = 0;
+      int hi = n_;
+      while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (boxes_[mid].y2 <= y)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
     }
     if (lo == n_ || boxes_[lo].y1 > y) {  // between bands: an empty band over the gap
       bandLo_ = bandHi_ = lo;
@@ -306,7 +322,7 @@ class ClipTester {
     bandLo_ = lo;
     bandY1_ = boxes_[lo].y1;
     bandY2_ = boxes_[lo].y2;
-    hi = lo;
+    int hi = lo;
     while (hi < n_ && boxes_[hi].y1 == bandY1_) ++hi;
     bandHi_ = hi;
   }
@@ -385,12 +401,56 @@ void WalkLine(I64 x0, I64 y0, I64 x1, I64 y1, const pixman_box32_t& box, int mar
   }
 }
 
+// A one-pixel 45-degree line of n pixels, step i at (x0 + sx i, y0 + sy i): within each clip box
+// the visible steps form one run, written with a pointer that moves a row and a column per step.
+void DrawDiagonalLine(DCObj* dc, Surface& s, const pixman_region32_t& clip, I64 x0, I64 y0, I64 n, int sx,
+                      int sy, std::uint32_t px, int rop) {
+  int count = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&clip), &count);
+  const pixman_box32_t* end = boxes + count;
+  const I64 top = sy > 0 ? y0 : y0 - (n - 1), bottom = top + n;
+  const pixman_box32_t* b =
+      std::partition_point(boxes, end, [&](const pixman_box32_t& box) { return box.y2 <= top; });
+  const std::ptrdiff_t advance = std::ptrdiff_t(sy) * s.stride() + sx;
+  I64 firstDrawn = n, lastDrawn = -1;
+  while (b != end && b->y1 < bottom) {
+    const int bandTop = b->y1;
+    I64 bandFirst, bandLast;
+    StepRange(y0, sy, bandTop, b->y2, n, bandFirst, bandLast);
+    for (; b != end && b->y1 == bandTop; ++b) {
+      I64 first, last;
+      StepRange(x0, sx, b->x1, b->x2, n, first, last);
+      first = std::max(first, bandFirst);
+      last = std::min(last, bandLast);
+      if (first >= last) continue;
+      std::uint32_t* p = s.row(int(y0 + sy * first)) + (x0 + sx * first);
+      if (rop == R2_COPYPEN) {
+        for (I64 i = first; i < last; ++i, p += advance) *p = px;
+      } else {
+        for (I64 i = first; i < last; ++i, p += advance) *p = ApplyRop2(rop, px, *p);
+      }
+      firstDrawn = std::min(firstDrawn, first);
+      lastDrawn = std::max(lastDrawn, last - 1);
+    }
+  }
+  if (lastDrawn < 0) return;
+  // Both coordinates move monotonically along the line: its first and last pixels span the rest.
+  const int xa = int(x0 + sx * firstDrawn), xb = int(x0 + sx * lastDrawn);
+  const int ya = int(y0 + sy * firstDrawn), yb = int(y0 + sy * lastDrawn);
+  NoteDrawn(dc, {std::min(xa, xb), std::min(ya, yb), std::max(xa, xb) + 1, std::max(ya, yb) + 1});
+}
+
 void DrawLine(DCObj* dc, DrawTarget& t, I64 lx0, I64 ly0, I64 lx1, I64 ly1) {
   const PenInfo pen = ResolvePen(dc);
   if (!pen.draw || !t.surface || !pixman_region32_not_empty(&t.clip)) return;
   const I64 x0 = lx0 + t.origin.x, y0 = ly0 + t.origin.y, x1 = lx1 + t.origin.x, y1 = ly1 + t.origin.y;
   const int rop = dc->st.rop2;
   Surface& s = *t.surface;
+  const I64 dx = x1 - x0, dy = y1 - y0;
+  if (pen.width == 1 && dx != 0 && (dx == dy || dx == -dy)) {
+    DrawDiagonalLine(dc, s, t.clip, x0, y0, dx < 0 ? -dx : dx, dx < 0 ? -1 : 1, dy < 0 ? -1 : 1, pen.px, rop);
+    return;
+  }
   if (pen.width == 1) {
     const ClipTester clip(t.clip);
     pixman_box32_t drawn{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
