@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstring>
 #include <cwchar>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 #include "gdi_internal.h"
@@ -22,12 +21,6 @@ using I64 = std::int64_t;
 constexpr std::uint32_t kPixelMask = 0x00FFFFFF;
 // Ellipses are built as regions of one band per row; larger boxes are refused.
 constexpr I64 kMaxFigureSize = I64(1) << 20;
-
-// The DC handle table: which live registry entries are device contexts.
-std::unordered_set<const DCObj*>& LiveDCs() {
-  static std::unordered_set<const DCObj*> dcs;
-  return dcs;
-}
 
 int ClampInt(I64 v) {
   return int(std::clamp<I64>(v, INT_MIN, INT_MAX));
@@ -534,20 +527,28 @@ DCObj::DCObj() {
   st.brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   st.font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
   RegisterObject(this);
-  LiveDCs().insert(this);
 }
 
+namespace {
+// The device context that AsDC validated last: drawing calls come in runs on one context, and a
+// context stays valid until its destructor, which forgets it here.
+const HDC__* lastValidDC = nullptr;
+}  // namespace
+
 DCObj::~DCObj() {
-  LiveDCs().erase(this);
+  if (lastValidDC == this) lastValidDC = nullptr;
   UnregisterObject(this);
   pixman_region32_fini(&systemClip);
 }
 
 DCObj* AsDC(HDC hdc) {
   if (!hdc) return nullptr;
-  auto* dc = static_cast<DCObj*>(hdc);
-  if (!LiveDCs().count(dc) || !IsLiveObject(dc)) return nullptr;
-  return dc;
+  if (hdc == lastValidDC) return static_cast<DCObj*>(hdc);
+  // Every live object starts with its header, whose kind tells a device context from the rest.
+  if (!IsLiveObject(hdc) || reinterpret_cast<const ObjHeader*>(hdc)->kind != ObjKind::DeviceContext)
+    return nullptr;
+  lastValidDC = hdc;
+  return static_cast<DCObj*>(hdc);
 }
 
 DrawTarget::DrawTarget() {
@@ -558,7 +559,7 @@ DrawTarget::~DrawTarget() {
 }
 
 bool GetDrawTarget(DCObj* dc, DrawTarget& out) {
-  if (!dc || !LiveDCs().count(dc)) return false;
+  if (!dc || !AsDC(dc)) return false;
   POINT device{};
   out.surface = nullptr;
   if (dc->kind == DCObj::Kind::Window) {

@@ -2,23 +2,91 @@
 // objects themselves.
 //
 // Handles are plain pointers to the objects. Every live object is entered in one registry (a hash
-// set of addresses), so a stale or forged handle is recognised and ignored instead of being
+// table of addresses), so a stale or forged handle is recognised and ignored instead of being
 // dereferenced. Each GDI object begins with its ObjHeader (the handle base classes are empty), so
 // the header of a registered handle can be read without knowing its kind first.
 #include <cassert>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <unordered_map>
+#include <vector>
 
 #include "gdi_internal.h"
 
 namespace gdi::detail {
 namespace {
 
-struct Registry {
-  std::unordered_map<const void*, bool> objects;  // address -> stock
+// The live objects' addresses, each with its stock flag: open addressing with linear probing over
+// a power-of-two table, kept at most half full. Erasing shifts the following entries of the probe
+// run back, so a lookup stops at the first empty slot and never meets a tombstone.
+class Registry {
+ public:
+  struct Entry {
+    const void* address = nullptr;
+    bool stock = false;
+  };
+
+  Registry() : slots_(kInitialSlots) {}
+
+  // The entry of a live address, nullptr for any other.
+  Entry* Find(const void* address) {
+    for (std::size_t i = Home(address);; i = Next(i)) {
+      Entry& e = slots_[i];
+      if (e.address == address) return &e;
+      if (!e.address) return nullptr;
+    }
+  }
+  // The entry of the address, added (not stock) when it is new.
+  Entry& Insert(const void* address) {
+    if (Entry* e = Find(address)) return *e;
+    if (2 * (size_ + 1) > slots_.size()) Grow();
+    ++size_;
+    return Place(address);
+  }
+  void Erase(Entry& entry) {
+    std::size_t hole = std::size_t(&entry - slots_.data());
+    slots_[hole] = {};
+    --size_;
+    // Moves back every later entry of the run that may not stay behind the new hole.
+    for (std::size_t i = Next(hole); slots_[i].address; i = Next(i)) {
+      const std::size_t home = Home(slots_[i].address);
+      const bool reachable = hole <= i ? (home <= hole || home > i) : (home <= hole && home > i);
+      if (!reachable) continue;
+      slots_[hole] = slots_[i];
+      slots_[i] = {};
+      hole = i;
+    }
+  }
+  std::size_t size() const { return size_; }
+
   std::size_t stockCount = 0;
+
+ private:
+  static constexpr std::size_t kInitialSlots = 1024;
+
+  std::size_t Home(const void* address) const {
+    // Fibonacci hashing of the address; its low bits are alignment zeros.
+    const std::uint64_t h = std::uint64_t(reinterpret_cast<std::uintptr_t>(address)) * 0x9E3779B97F4A7C15ull;
+    return std::size_t(h >> (64 - shift_));
+  }
+  std::size_t Next(std::size_t i) const { return (i + 1) & (slots_.size() - 1); }
+  Entry& Place(const void* address) {
+    std::size_t i = Home(address);
+    while (slots_[i].address) i = Next(i);
+    slots_[i].address = address;
+    return slots_[i];
+  }
+  void Grow() {
+    std::vector<Entry> old(slots_.size() * 2);
+    old.swap(slots_);
+    ++shift_;
+    for (const Entry& e : old)
+      if (e.address) Place(e.address).stock = e.stock;
+  }
+
+  std::vector<Entry> slots_;
+  int shift_ = 10;  // log2 of the slot count
+  std::size_t size_ = 0;
 };
 
 Registry& registry() {
@@ -35,30 +103,28 @@ void CheckHeaderFirst([[maybe_unused]] T* obj) {
 }  // namespace
 
 void RegisterObject(const void* obj) {
-  if (obj) registry().objects.emplace(obj, false);
+  if (obj) registry().Insert(obj);
 }
 
 void RegisterStockObject(const void* obj) {
   if (!obj) return;
-  auto [it, inserted] = registry().objects.emplace(obj, true);
-  if (inserted) {
-    ++registry().stockCount;
-  } else if (!it->second) {
-    it->second = true;
+  Registry::Entry& e = registry().Insert(obj);
+  if (!e.stock) {
+    e.stock = true;
     ++registry().stockCount;
   }
 }
 
 void UnregisterObject(const void* obj) {
   auto& r = registry();
-  auto it = r.objects.find(obj);
-  if (it == r.objects.end()) return;
-  if (it->second) --r.stockCount;
-  r.objects.erase(it);
+  Registry::Entry* e = r.Find(obj);
+  if (!e) return;
+  if (e->stock) --r.stockCount;
+  r.Erase(*e);
 }
 
 bool IsLiveObject(const void* obj) {
-  return obj && registry().objects.count(obj) != 0;
+  return obj && registry().Find(obj) != nullptr;
 }
 
 ObjHeader* Header(HGDIOBJ obj) {
@@ -199,7 +265,7 @@ bool DeleteObject(HGDIOBJ obj) {
 
 std::size_t LiveObjectCount() {
   const auto& r = registry();
-  return r.objects.size() - r.stockCount;
+  return r.size() - r.stockCount;
 }
 
 HPEN CreatePen(int style, int width, COLORREF color) {
