@@ -40,7 +40,7 @@ std::span<const char* const> FillTypeNames() { return kFillTypeNames; }
 const TClassInfo& TNimbHint::StaticClass() {
   static const TClassInfo info = [] {
     TClassInfo c{"TNimbHint", &TComponent::StaticClass(),
-                 [](TComponent* owner) -> TComponent* { return new TNimbHint(owner); }};
+                 [](TComponent* owner) -> TComponent* { return new TNimbHint(owner); }, {}, {}, {}};
     // Type-information order: FillMode comes before BackgroundKind. No property declares a
     // default, so a stored form always holds all nine ordinal ones.
     TPropInfo font{"Font", TPropKind::Class};

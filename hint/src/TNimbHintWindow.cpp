@@ -8,7 +8,7 @@ using namespace vcl;
 
 const TClassInfo& TNimbHintWindow::StaticClass() {
   static const TClassInfo info{"TNimbHintWindow", &THintWindow::StaticClass(),
-                               [](TComponent* owner) -> TComponent* { return new TNimbHintWindow(owner); }};
+                               [](TComponent* owner) -> TComponent* { return new TNimbHintWindow(owner); }, {}, {}, {}};
   return info;
 }
 

@@ -103,7 +103,9 @@ TEST_F(DemoTest, ControlsHaveTheirStoredValues) {
     ASSERT_NE(r.c, nullptr);
     SCOPED_TRACE(r.c->Name());
     EXPECT_EQ(r.c->BoundsRect(), r.bounds);
-    if (!Is<TImage>(r.c)) EXPECT_EQ(r.c->Caption(), r.caption);
+    if (!Is<TImage>(r.c)) {
+      EXPECT_EQ(r.c->Caption(), r.caption);
+    }
     EXPECT_EQ(r.c->Hint(), r.hint);
     EXPECT_EQ(r.c->OnClick.methodName, r.onClick);
     EXPECT_EQ(r.c->Parent(), Form1);

@@ -69,10 +69,11 @@ TEST_F(FillTest, UpDownEndsExactFromHeight129) {
     w_->FillGradUpDown(RGB(10, 20, 30), RGB(250, 0, 100), 4, h);
     EXPECT_EQ(w_->Canvas().Pixels(0, 0), RGB(10, 20, 30)) << h;
     const TColor last = w_->Canvas().Pixels(0, std::min(h, 300) - 1);
-    if (h == 128)
+    if (h == 128) {
       EXPECT_EQ(GetRValue(last), 10 + gdi::MulDiv(254, 240, 255));
-    else if (h <= 300)
+    } else {
       EXPECT_EQ(last, RGB(250, 0, 100)) << h;
+    }
   }
 }
 
@@ -275,7 +276,9 @@ TEST_F(ScreenTest, EveryKindShowsItsShapeBackgroundFrameAndText) {
             ++checked;
           }
         EXPECT_GT(checked, 0);
-        if (geometric) EXPECT_GT(textPixels, 0) << "the text in its colour near (8, 5)";
+        if (geometric) {
+          EXPECT_GT(textPixels, 0) << "the text in its colour near (8, 5)";
+        }
         gdi::DeleteObject(shape);
       }
 }

@@ -34,7 +34,9 @@ TEST_F(ShapesTest, GeometricSizesFromA106By16Rectangle) {
     Activate(kind, "Sized hint");
     gdi::RECT box{};
     gdi::GetRgnBox(window_->FrameRgn(), &box);
-    if (kind == skRectangle) EXPECT_EQ(box, (gdi::RECT{0, 0, 118, 26}));
+    if (kind == skRectangle) {
+      EXPECT_EQ(box, (gdi::RECT{0, 0, 118, 26}));
+    }
     EXPECT_LE(box.right, 118);
     EXPECT_LE(box.bottom, 26);
     EXPECT_EQ(WindowRect(window_), (gdi::RECT{100, 100, 218, 130}));

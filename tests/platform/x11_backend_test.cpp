@@ -1,6 +1,7 @@
 // The X11 backend against a real X server: each test starts its own Xvfb, drives a Desktop on it,
 // and reads back from the server over a second connection what the backend made of the windows.
 #ifdef NIMBHINT_HAVE_X11
+#include "xvfb_server.h"
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -31,95 +32,8 @@ namespace {
 
 using namespace gdi;
 
-bool InPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-// An Xvfb of its own: the server picks a free display number and reports it through -displayfd,
-// so tests running side by side never collide.
-class Xvfb {
- public:
-  ~Xvfb() { Stop(); }
-
-  bool Start(std::string* why) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-      *why = "pipe failed";
-      return false;
-    }
-    pid_ = fork();
-    if (pid_ < 0) {
-      *why = "fork failed";
-      return false;
-    }
-    if (pid_ == 0) {
-      // A test that crashes must not leave its server behind.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      close(fds[0]);
-      int devnull = open("/dev/null", O_RDWR);
-      if (devnull >= 0) {
-        dup2(devnull, 0);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-      }
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char buf[32];
-      ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, std::size_t(n));
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos) {
-      *why = "Xvfb did not report a display number";
-      Stop();
-      return false;
-    }
-    display_ = ":" + number.substr(0, number.find('\n'));
-    return true;
-  }
-
-  void Kill() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    Kill();
-  }
-
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using xvfbtest::InPath;
+using xvfbtest::Xvfb;
 
 std::uint64_t NowMs() {
   return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -146,7 +60,7 @@ struct Log {
 
 // A picture in which every pixel differs from its neighbours, so that a shifted row or column shows.
 std::uint32_t Pattern(int x, int y, int phase) {
-  return std::uint32_t(((x + phase) & 0xFF) << 16 | ((y * 3) & 0xFF) << 8 | ((x ^ y) + 7 * phase) & 0xFF);
+  return std::uint32_t(((x + phase) & 0xFF) << 16 | ((y * 3) & 0xFF) << 8 | (((x ^ y) + 7 * phase) & 0xFF));
 }
 
 LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

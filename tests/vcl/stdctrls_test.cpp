@@ -312,8 +312,7 @@ TEST_F(StdCtrlsTest, RadioGroupLaysItemsOutColumnMajorBelowTheCaption) {
   std::string layout;
   for (int i = 0; i < g->ButtonCount(); ++i) {
     const TRect r = g->Buttons(i)->BoundsRect();
-    layout += "{" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
-              "," + std::to_string(r.Bottom) + "},";
+    layout += Str(gdi::RECT{r.Left, r.Top, r.Right, r.Bottom}) + ",";
   }
   SCOPED_TRACE(layout);
   const TRect b0 = g->Buttons(0)->BoundsRect(), b2 = g->Buttons(2)->BoundsRect(),

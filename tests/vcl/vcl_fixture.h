@@ -1,6 +1,7 @@
 // A headless desktop on a manual clock with the class library started for each test, and small
 // controls that record what happens to them.
 #pragma once
+#include <sstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -139,8 +140,9 @@ class VclTest : public ::testing::Test {
 };
 
 inline std::string Str(const gdi::RECT& r) {
-  return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom) + "}";
+  std::ostringstream out;
+  out << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
+  return out.str();
 }
 
 }  // namespace vcltest

@@ -18,108 +18,16 @@
 #include <thread>
 #include <vector>
 #include "nimbhint/gdi.h"
+#include "xvfb_server.h"
 
 struct _XDisplay;  // Xlib's Display
 
 namespace x11test {
 
-inline bool InPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-inline std::uint64_t NowMs() {
-  return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count());
-}
-
-// Stops the process (SIGTERM, then SIGKILL after a second) and reaps it.
-inline void StopChild(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 50; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) {
-      pid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  pid = -1;
-}
-
-// Xvfb picks a free display number and reports it through -displayfd, so tests running side by
-// side never collide. The server dies with the test process, also when that one crashes.
-class Xvfb {
- public:
-  static constexpr int kWidth = 1280, kHeight = 800;
-  Xvfb() = default;
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
-  ~Xvfb() { Stop(); }
-
-  bool Start(std::string* why) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-      *why = "pipe failed";
-      return false;
-    }
-    pid_ = fork();
-    if (pid_ < 0) {
-      *why = "fork failed";
-      close(fds[0]);
-      close(fds[1]);
-      return false;
-    }
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      close(fds[0]);
-      int devnull = open("/dev/null", O_RDWR);
-      if (devnull >= 0) {
-        dup2(devnull, 0);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-      }
-      const std::string fd = std::to_string(fds[1]);
-      const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    const std::uint64_t until = NowMs() + 20000;
-    while (number.find('\n') == std::string::npos && NowMs() < until) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char buf[32];
-      const ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, std::size_t(n));
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos) {
-      *why = "Xvfb did not report a display number";
-      Stop();
-      return false;
-    }
-    display_ = ":" + number.substr(0, number.find('\n'));
-    return true;
-  }
-
-  void Stop() { StopChild(pid_); }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using xvfbtest::InPath;
+using xvfbtest::NowMs;
+using xvfbtest::StopChild;
+using xvfbtest::Xvfb;
 
 // The test's own connection to the server: what an onlooker sees. Xlib stays inside
 // xvfb_fixture.cpp, since its macros (Button5, None, True, ...) clash with the program's names.
