@@ -168,7 +168,7 @@ void PaintLogicalRegion(DCObj* dc, DrawTarget& t, const pixman_region32_t& logic
   if (!t.surface) return;
   Rgn r(logical);
   TranslateRegion(r.get(), t.origin.x, t.origin.y);
-  pixman_region32_intersect(r.get(), r.get(), &t.clip);
+  pixman_region32_intersect(r.get(), r.get(), &t.clip());
   PaintClipped(dc, *t.surface, *r.get(), px, rop);
 }
 
@@ -435,17 +435,18 @@ void DrawDiagonalLine(DCObj* dc, Surface& s, const pixman_region32_t& clip, I64 
 
 void DrawLine(DCObj* dc, DrawTarget& t, I64 lx0, I64 ly0, I64 lx1, I64 ly1) {
   const PenInfo pen = ResolvePen(dc);
-  if (!pen.draw || !t.surface || !pixman_region32_not_empty(&t.clip)) return;
+  if (!pen.draw || !t.surface || !pixman_region32_not_empty(&t.clip())) return;
   const I64 x0 = lx0 + t.origin.x, y0 = ly0 + t.origin.y, x1 = lx1 + t.origin.x, y1 = ly1 + t.origin.y;
   const int rop = dc->st.rop2;
   Surface& s = *t.surface;
   const I64 dx = x1 - x0, dy = y1 - y0;
   if (pen.width == 1 && dx != 0 && (dx == dy || dx == -dy)) {
-    DrawDiagonalLine(dc, s, t.clip, x0, y0, dx < 0 ? -dx : dx, dx < 0 ? -1 : 1, dy < 0 ? -1 : 1, pen.px, rop);
+    DrawDiagonalLine(dc, s, t.clip(), x0, y0, dx < 0 ? -dx : dx, dx < 0 ? -1 : 1, dy < 0 ? -1 : 1, pen.px,
+                     rop);
     return;
   }
   if (pen.width == 1) {
-    const ClipTester clip(t.clip);
+    const ClipTester clip(t.clip());
     pixman_box32_t drawn{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     WalkLine(x0, y0, x1, y1, clip.Extents(), 0, [&](I64 x, I64 y) {
       if (!clip.Contains(x, y)) return;
@@ -460,7 +461,7 @@ void DrawLine(DCObj* dc, DrawTarget& t, I64 lx0, I64 ly0, I64 lx1, I64 ly1) {
   // Wide pens: a square of the pen's width at every pixel of the line, painted once as a region.
   const int before = (pen.width - 1) / 2, after = pen.width - before;
   std::vector<pixman_box32_t> squares;
-  const pixman_box32_t& ext = *pixman_region32_extents(&t.clip);
+  const pixman_box32_t& ext = *pixman_region32_extents(&t.clip());
   WalkLine(x0, y0, x1, y1, ext, pen.width, [&](I64 x, I64 y) {
     const pixman_box32_t sq{ClampInt(x - before), ClampInt(y - before), ClampInt(x + after),
                             ClampInt(y + after)};
@@ -470,7 +471,7 @@ void DrawLine(DCObj* dc, DrawTarget& t, I64 lx0, I64 ly0, I64 lx1, I64 ly1) {
   Rgn r;
   pixman_region32_fini(r.get());
   pixman_region32_init_rects(r.get(), squares.data(), int(squares.size()));
-  pixman_region32_intersect(r.get(), r.get(), &t.clip);
+  pixman_region32_intersect(r.get(), r.get(), &t.clip());
   PaintClipped(dc, s, *r.get(), pen.px, rop);
 }
 
@@ -552,16 +553,25 @@ DCObj* AsDC(HDC hdc) {
 }
 
 DrawTarget::DrawTarget() {
-  pixman_region32_init(&clip);
+  pixman_region32_init(&own_);
 }
 DrawTarget::~DrawTarget() {
-  pixman_region32_fini(&clip);
+  pixman_region32_fini(&own_);
+}
+
+pixman_region32_t& DrawTarget::MutableClip() {
+  if (clip_ != &own_) {
+    pixman_region32_copy(&own_, clip_);
+    clip_ = &own_;
+  }
+  return own_;
 }
 
 bool GetDrawTarget(DCObj* dc, DrawTarget& out) {
   if (!dc || !AsDC(dc)) return false;
   POINT device{};
   out.surface = nullptr;
+  out.clip_ = &out.own_;
   if (dc->kind == DCObj::Kind::Window) {
     out.surface = dc->windowSurface;
     device = dc->windowOrigin;
@@ -571,16 +581,24 @@ bool GetDrawTarget(DCObj* dc, DrawTarget& out) {
   out.origin = {ClampInt(I64(device.x) + dc->st.viewportOrg.x),
                 ClampInt(I64(device.y) + dc->st.viewportOrg.y)};
   if (!out.surface || out.surface->empty()) {
-    pixman_region32_clear(&out.clip);
+    pixman_region32_clear(&out.own_);
     return true;
   }
   const pixman_box32_t bounds{0, 0, out.surface->width(), out.surface->height()};
-  pixman_region32_reset(&out.clip, &bounds);
-  if (dc->kind == DCObj::Kind::Window) pixman_region32_intersect(&out.clip, &out.clip, &dc->systemClip);
+  if (dc->kind == DCObj::Kind::Window && !dc->st.clip) {
+    // A system clip inside the surface is the effective clip as it stands.
+    const pixman_box32_t& e = *pixman_region32_extents(&dc->systemClip);
+    if (e.x1 >= bounds.x1 && e.y1 >= bounds.y1 && e.x2 <= bounds.x2 && e.y2 <= bounds.y2) {
+      out.clip_ = &dc->systemClip;
+      return true;
+    }
+  }
+  pixman_region32_reset(&out.own_, &bounds);
+  if (dc->kind == DCObj::Kind::Window) pixman_region32_intersect(&out.own_, &out.own_, &dc->systemClip);
   if (dc->st.clip) {
     Rgn own(*dc->st.clip);
     TranslateRegion(own.get(), device.x, device.y);
-    pixman_region32_intersect(&out.clip, &out.clip, own.get());
+    pixman_region32_intersect(&out.own_, &out.own_, own.get());
   }
   return true;
 }
@@ -694,21 +712,21 @@ int SelectClipRgn(HDC hdc, HRGN rgn) {
   }
   DrawTarget t;
   GetDrawTarget(dc, t);
-  return Complexity(t.clip);
+  return Complexity(t.clip());
 }
 
 int GetClipBox(HDC hdc, RECT* rc) {
   DCObj* dc = AsDC(hdc);
   DrawTarget t;
   if (!dc || !rc || !GetDrawTarget(dc, t)) return ERROR;
-  if (!pixman_region32_not_empty(&t.clip)) {
+  if (!pixman_region32_not_empty(&t.clip())) {
     *rc = {};
     return NULLREGION;
   }
-  const pixman_box32_t* e = pixman_region32_extents(&t.clip);
+  const pixman_box32_t* e = pixman_region32_extents(&t.clip());
   *rc = {ClampInt(I64(e->x1) - t.origin.x), ClampInt(I64(e->y1) - t.origin.y),
          ClampInt(I64(e->x2) - t.origin.x), ClampInt(I64(e->y2) - t.origin.y)};
-  return Complexity(t.clip);
+  return Complexity(t.clip());
 }
 
 int SetBkMode(HDC hdc, int mode) {
@@ -805,7 +823,7 @@ int FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
   if (!t.surface) return 1;
   const pixman_box32_t box = ToSurfaceBox(rc->left, rc->top, rc->right, rc->bottom, t.origin);
   int n = 0;
-  const pixman_box32_t* clip = pixman_region32_rectangles(&t.clip, &n);
+  const pixman_box32_t* clip = pixman_region32_rectangles(&t.clip(), &n);
   pixman_box32_t drawn{};
   bool any = false;
   for (int i = 0; i < n; ++i) {
@@ -927,7 +945,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF c) {
   DrawTarget t;
   if (!dc || !GetDrawTarget(dc, t) || !t.surface) return CLR_INVALID;
   const I64 sx = I64(x) + t.origin.x, sy = I64(y) + t.origin.y;
-  if (!ClipTester(t.clip).Contains(sx, sy)) return CLR_INVALID;
+  if (!ClipTester(t.clip()).Contains(sx, sy)) return CLR_INVALID;
   t.surface->set(int(sx), int(sy), PixelFromColorRef(c));
   NoteDrawn(dc, {int(sx), int(sy), int(sx) + 1, int(sy) + 1});
   return c & kPixelMask;
@@ -938,7 +956,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   DrawTarget t;
   if (!dc || !GetDrawTarget(dc, t) || !t.surface) return CLR_INVALID;
   const I64 sx = I64(x) + t.origin.x, sy = I64(y) + t.origin.y;
-  if (!ClipTester(t.clip).Contains(sx, sy)) return CLR_INVALID;
+  if (!ClipTester(t.clip()).Contains(sx, sy)) return CLR_INVALID;
   return ColorRefFromPixel(t.surface->at(int(sx), int(sy)));
 }
 
@@ -984,7 +1002,7 @@ bool BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWOR
   const pixman_box32_t srcInDst{ClampInt(-offX), ClampInt(-offY), ClampInt(ts.surface->width() - offX),
                                 ClampInt(ts.surface->height() - offY)};
   Rgn area(Intersect(dbox, srcInDst));
-  pixman_region32_intersect(area.get(), area.get(), &td.clip);
+  pixman_region32_intersect(area.get(), area.get(), &td.clip());
   if (!pixman_region32_not_empty(area.get())) return true;
   const pixman_box32_t* e = pixman_region32_extents(area.get());
   const pixman_box32_t need{int(e->x1 + offX), int(e->y1 + offY), int(e->x2 + offX), int(e->y2 + offY)};
@@ -1024,7 +1042,7 @@ bool StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, 
   if (!td.surface || !ts.surface) return true;
   const pixman_box32_t dbox = ToSurfaceBox(dx0, dy0, dx0 + dw, dy0 + dh, td.origin);
   Rgn area(dbox);
-  pixman_region32_intersect(area.get(), area.get(), &td.clip);
+  pixman_region32_intersect(area.get(), area.get(), &td.clip());
   if (!pixman_region32_not_empty(area.get())) return true;
   const pixman_box32_t e = *pixman_region32_extents(area.get());
   const I64 dLeft = dx0 + td.origin.x, dTop = dy0 + td.origin.y;

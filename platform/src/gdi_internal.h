@@ -128,12 +128,20 @@ DCObj* AsDC(HDC hdc);
 // (surface bounds ∩ system clip ∩ own clip). Returns false for an invalid DC.
 struct DrawTarget {
   Surface* surface = nullptr;
-  POINT origin{};           // surface position of DC (0, 0), viewport origin included
-  pixman_region32_t clip;  // effective clip, surface coordinates
+  POINT origin{};  // surface position of DC (0, 0), viewport origin included
+  // The effective clip, surface coordinates. It may be the DC's system clip itself, unchanged as
+  // long as the target is used; MutableClip gives a copy of the target's own to narrow.
+  const pixman_region32_t& clip() const { return *clip_; }
+  pixman_region32_t& MutableClip();
   DrawTarget();
   ~DrawTarget();
   DrawTarget(const DrawTarget&) = delete;
   DrawTarget& operator=(const DrawTarget&) = delete;
+
+ private:
+  friend bool GetDrawTarget(DCObj* dc, DrawTarget& out);
+  pixman_region32_t own_;
+  const pixman_region32_t* clip_ = &own_;
 };
 bool GetDrawTarget(DCObj* dc, DrawTarget& out);
 // Records that a rectangle of the surface was painted (window DCs report it on release).

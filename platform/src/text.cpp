@@ -800,12 +800,12 @@ bool PaintLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<
     const pixman_box32_t box =
         ClampedBox(std::int64_t(clipRect->left) + t.origin.x, std::int64_t(clipRect->top) + t.origin.y,
                    std::int64_t(clipRect->right) + t.origin.x, std::int64_t(clipRect->bottom) + t.origin.y);
-    pixman_region32_intersect_rect(&t.clip, &t.clip, box.x1, box.y1,
-                                   std::uint32_t(std::max(0, box.x2 - box.x1)),
+    pixman_region32_t& clip = t.MutableClip();
+    pixman_region32_intersect_rect(&clip, &clip, box.x1, box.y1, std::uint32_t(std::max(0, box.x2 - box.x1)),
                                    std::uint32_t(std::max(0, box.y2 - box.y1)));
   }
-  if (!pixman_region32_not_empty(&t.clip)) return true;
-  const pixman_box32_t clipExt = *pixman_region32_extents(&t.clip);
+  if (!pixman_region32_not_empty(&t.clip())) return true;
+  const pixman_box32_t clipExt = *pixman_region32_extents(&t.clip());
   const std::int64_t ox = std::int64_t(t.origin.x) + x, oy = std::int64_t(t.origin.y) + y;
   const std::int64_t base = oy + face.tm.tmAscent;
   pixman_box32_t drawn{};
@@ -816,7 +816,7 @@ bool PaintLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<
     pixman_region32_t r;
     pixman_region32_init_rect(&r, cell.x1, cell.y1, std::uint32_t(cell.x2 - cell.x1),
                               std::uint32_t(cell.y2 - cell.y1));
-    pixman_region32_intersect(&r, &r, &t.clip);
+    pixman_region32_intersect(&r, &r, &t.clip());
     if (pixman_region32_not_empty(&r)) {
       FillRegionPixels(s, r, PixelFromColorRef(dc->st.bkColor));
       Unite(drawn, drawnAny, *pixman_region32_extents(&r));
@@ -866,7 +866,7 @@ bool PaintLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<
     }
     pixman_region32_t r;
     pixman_region32_init(&r);
-    pixman_region32_intersect_rect(&r, &t.clip, ink.x1, ink.y1, std::uint32_t(mw), std::uint32_t(mh));
+    pixman_region32_intersect_rect(&r, &t.clip(), ink.x1, ink.y1, std::uint32_t(mw), std::uint32_t(mh));
     int n = 0;
     const pixman_box32_t* boxes = pixman_region32_rectangles(&r, &n);
     const std::uint32_t colour = PixelFromColorRef(dc->st.textColor);
