@@ -1001,21 +1001,32 @@ bool BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWOR
   const I64 offY = I64(y1) + ts.origin.y - (I64(y) + td.origin.y);
   const pixman_box32_t srcInDst{ClampInt(-offX), ClampInt(-offY), ClampInt(ts.surface->width() - offX),
                                 ClampInt(ts.surface->height() - offY)};
-  Rgn area(Intersect(dbox, srcInDst));
-  pixman_region32_intersect(area.get(), area.get(), &td.clip());
-  if (!pixman_region32_not_empty(area.get())) return true;
-  const pixman_box32_t* e = pixman_region32_extents(area.get());
-  const pixman_box32_t need{int(e->x1 + offX), int(e->y1 + offY), int(e->x2 + offX), int(e->y2 + offY)};
-  const SourcePixels pixels(*ts.surface, need, ts.surface == td.surface);
+  const pixman_box32_t copied = Intersect(dbox, srcInDst);
+  if (BoxEmpty(copied)) return true;
+  // The parts of the clip's boxes inside the copied rectangle, from the first band reaching it
+  // (bands end in rising order): a small copy into a many-banded window clip meets few of them.
   int n = 0;
-  const pixman_box32_t* boxes = pixman_region32_rectangles(area.get(), &n);
-  for (int i = 0; i < n; ++i) {
-    const pixman_box32_t& b = boxes[i];
+  const pixman_box32_t* clip = pixman_region32_rectangles(&td.clip(), &n);
+  const pixman_box32_t* firstBand =
+      std::partition_point(clip, clip + n, [&](const pixman_box32_t& c) { return c.y2 <= copied.y1; });
+  auto forEachPart = [&](auto&& fn) {
+    for (const pixman_box32_t* b = firstBand; b != clip + n && b->y1 < copied.y2; ++b) {
+      const pixman_box32_t part = Intersect(*b, copied);
+      if (!BoxEmpty(part)) fn(part);
+    }
+  };
+  pixman_box32_t e{};
+  bool any = false;
+  forEachPart([&](const pixman_box32_t& part) { UnionBox(e, any, part); });
+  if (!any) return true;
+  const pixman_box32_t need{int(e.x1 + offX), int(e.y1 + offY), int(e.x2 + offX), int(e.y2 + offY)};
+  const SourcePixels pixels(*ts.surface, need, ts.surface == td.surface);
+  forEachPart([&](const pixman_box32_t& b) {
     for (int row = b.y1; row < b.y2; ++row)
       std::memmove(td.surface->row(row) + b.x1, pixels.Row(int(row + offY), int(b.x1 + offX)),
                    std::size_t(b.x2 - b.x1) * 4);
-  }
-  NoteDrawn(d, *e);
+  });
+  NoteDrawn(d, e);
   return true;
 }
 
