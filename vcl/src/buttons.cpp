@@ -25,17 +25,17 @@ const TClassInfo& TButton::StaticClass() {
     };
     ci.props = {
         color, TabStopProp(true),
-        Defaulted(OrdProp(
+        WithDefault(OrdProp(
                       "Cancel", TPropKind::Boolean,
                       [](TObject* o) { return Ord(static_cast<TButton*>(o)->Cancel()); },
                       [](TObject* o, Ord v) { static_cast<TButton*>(o)->SetCancel(v != 0); }),
                   0),
-        Defaulted(OrdProp(
+        WithDefault(OrdProp(
                       "Default", TPropKind::Boolean,
                       [](TObject* o) { return Ord(static_cast<TButton*>(o)->Default()); },
                       [](TObject* o, Ord v) { static_cast<TButton*>(o)->SetDefault(v != 0); }),
                   0),
-        Defaulted(OrdProp(
+        WithDefault(OrdProp(
                       "ModalResult", TPropKind::Integer,
                       [](TObject* o) { return Ord(static_cast<TButton*>(o)->ModalResult()); },
                       [](TObject* o, Ord v) { static_cast<TButton*>(o)->SetModalResult(TModalResult(v)); }),
@@ -201,7 +201,7 @@ namespace {
 constexpr int kCheckSize = 13, kRadioSize = 12, kMarkGap = 4;
 
 TPropInfo CheckedProp(bool (*get)(TObject*), void (*set)(TObject*, bool)) {
-  return Defaulted(OrdProp(
+  return WithDefault(OrdProp(
                        "Checked", TPropKind::Boolean, [get](TObject* o) { return Ord(get(o)); },
                        [set](TObject* o, Ord v) { set(o, v != 0); }),
                    0);

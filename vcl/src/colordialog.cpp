@@ -148,7 +148,7 @@ const TClassInfo& TColorDialog::StaticClass() {
             "Ctl3D", TPropKind::Boolean,
             [](TObject* o) { return Ord(static_cast<TCommonDialog*>(o)->Ctl3D()); },
             [](TObject* o, Ord v) { static_cast<TCommonDialog*>(o)->SetCtl3D(v != 0); }),
-        Defaulted(OrdProp(
+        WithDefault(OrdProp(
                       "Color", TPropKind::Color,
                       [](TObject* o) { return Ord(static_cast<TColorDialog*>(o)->Color()); },
                       [](TObject* o, Ord v) { static_cast<TColorDialog*>(o)->SetColor(TColor(v)); }),

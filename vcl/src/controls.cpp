@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 #include "controls_internal.h"
+#include "props_internal.h"
 #include "nimbhint/vcl/forms.h"
 
 namespace vcl {
@@ -98,45 +99,7 @@ gdi::Desktop* ApplicationDesktop() {
 
 namespace {
 
-using Ord = std::int64_t;
-
-template <class T>
-T* Self(TObject* o) {
-  return static_cast<T*>(o);
-}
-
-TPropInfo OrdProp(const char* name, TPropKind kind, std::function<Ord(TObject*)> get,
-                  std::function<void(TObject*, Ord)> set) {
-  TPropInfo p{name, kind};
-  p.getOrd = std::move(get);
-  p.setOrd = std::move(set);
-  return p;
-}
-
-TPropInfo WithDefault(TPropInfo p, Ord value) {
-  p.hasDefault = true;
-  p.defaultValue = value;
-  return p;
-}
-
-TPropInfo StoredWhen(TPropInfo p, std::function<bool(TObject*)> stored) {
-  p.stored = std::move(stored);
-  return p;
-}
-
-TPropInfo StrProp(const char* name, std::function<std::string(TObject*)> get,
-                  std::function<void(TObject*, const std::string&)> set) {
-  TPropInfo p{name, TPropKind::String};
-  p.getStr = std::move(get);
-  p.setStr = std::move(set);
-  return p;
-}
-
-TPropInfo EventProp(const char* name, std::function<TNotifyEvent*(TObject*)> ev) {
-  TPropInfo p{name, TPropKind::Event};
-  p.event = std::move(ev);
-  return p;
-}
+using namespace props;
 
 std::vector<TPropInfo> ControlProps() {
   using K = TPropKind;

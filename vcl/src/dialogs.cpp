@@ -116,7 +116,7 @@ std::optional<long long> ParseInteger(const std::string& text) {
 const TClassInfo& TCommonDialog::StaticClass() {
   static const TClassInfo info = MakeClassInfo(
       "TCommonDialog", &TComponent::StaticClass(), nullptr,
-      {Defaulted(OrdProp(
+      {WithDefault(OrdProp(
                      "Ctl3D", TPropKind::Boolean,
                      [](TObject* o) { return Ord(static_cast<TCommonDialog*>(o)->Ctl3D()); },
                      [](TObject* o, Ord v) { static_cast<TCommonDialog*>(o)->SetCtl3D(v != 0); }),

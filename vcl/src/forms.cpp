@@ -3,38 +3,20 @@
 #include "nimbhint/vcl/forms.h"
 #include <algorithm>
 #include "controls_internal.h"
+#include "props_internal.h"
 #include "nimbhint/vcl/streaming.h"
 
 namespace vcl {
 
 namespace {
 
-using Ord = std::int64_t;
-
-template <class T>
-T* Self(TObject* o) {
-  return static_cast<T*>(o);
-}
+using namespace props;
 
 constexpr const char* kBorderStyleNames[] = {"bsNone",   "bsSingle",     "bsSizeable",
                                              "bsDialog", "bsToolWindow", "bsSizeToolWin"};
 constexpr const char* kPositionNames[] = {"poDesigned",        "poDefault",        "poDefaultPosOnly",
                                           "poDefaultSizeOnly", "poScreenCenter",   "poDesktopCenter",
                                           "poMainFormCenter",  "poOwnerFormCenter"};
-
-TPropInfo Ordinal(const char* name, TPropKind kind, std::function<Ord(TObject*)> get,
-                  std::function<void(TObject*, Ord)> set) {
-  TPropInfo p{name, kind};
-  p.getOrd = std::move(get);
-  p.setOrd = std::move(set);
-  return p;
-}
-
-TPropInfo Defaulted(TPropInfo p, Ord value) {
-  p.hasDefault = true;
-  p.defaultValue = value;
-  return p;
-}
 
 TPropInfo Event(const char* name, TNotifyEvent TCustomForm::*member) {
   TPropInfo p{name, TPropKind::Event};
@@ -46,8 +28,8 @@ std::vector<TPropInfo> FormProps() {
   using K = TPropKind;
   std::vector<TPropInfo> v;
   {
-    TPropInfo p = Defaulted(
-        Ordinal(
+    TPropInfo p = WithDefault(
+        OrdProp(
             "BorderStyle", K::Enum, [](TObject* o) { return Ord(Self<TCustomForm>(o)->BorderStyle()); },
             [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetBorderStyle(TFormBorderStyle(x)); }),
         bsSizeable);
@@ -56,30 +38,30 @@ std::vector<TPropInfo> FormProps() {
   }
   // The client area is the whole window on this platform: readable, never written.
   {
-    TPropInfo p = Ordinal(
+    TPropInfo p = OrdProp(
         "ClientWidth", K::Integer, [](TObject* o) { return Ord(Self<TCustomForm>(o)->ClientWidth()); },
         [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetWidth(int(x)); });
     p.stored = [](TObject*) { return false; };
     v.push_back(std::move(p));
   }
   {
-    TPropInfo p = Ordinal(
+    TPropInfo p = OrdProp(
         "ClientHeight", K::Integer, [](TObject* o) { return Ord(Self<TCustomForm>(o)->ClientHeight()); },
         [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetHeight(int(x)); });
     p.stored = [](TObject*) { return false; };
     v.push_back(std::move(p));
   }
-  v.push_back(Defaulted(
-      Ordinal(
+  v.push_back(WithDefault(
+      OrdProp(
           "KeyPreview", K::Boolean, [](TObject* o) { return Ord(Self<TCustomForm>(o)->KeyPreview()); },
           [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetKeyPreview(x != 0); }),
       0));
-  v.push_back(Ordinal(
+  v.push_back(OrdProp(
       "OldCreateOrder", K::Boolean, [](TObject* o) { return Ord(Self<TCustomForm>(o)->OldCreateOrder()); },
       [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetOldCreateOrder(x != 0); }));
   {
     TPropInfo p =
-        Defaulted(Ordinal(
+        WithDefault(OrdProp(
                       "Position", K::Enum, [](TObject* o) { return Ord(Self<TCustomForm>(o)->Position()); },
                       [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetPosition(TPosition(x)); }),
                   poDesigned);
@@ -87,13 +69,13 @@ std::vector<TPropInfo> FormProps() {
     v.push_back(std::move(p));
   }
   // A form has no parent font and starts hidden: those are its defaults.
-  v.push_back(Defaulted(
-      Ordinal(
+  v.push_back(WithDefault(
+      OrdProp(
           "ParentFont", K::Boolean, [](TObject* o) { return Ord(Self<TCustomForm>(o)->ParentFont()); },
           [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetParentFont(x != 0); }),
       0));
   v.push_back(
-      Defaulted(Ordinal(
+      WithDefault(OrdProp(
                     "Visible", K::Boolean, [](TObject* o) { return Ord(Self<TCustomForm>(o)->Visible()); },
                     [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetVisible(x != 0); }),
                 0));
@@ -101,10 +83,10 @@ std::vector<TPropInfo> FormProps() {
   v.push_back(Event("OnDestroy", &TCustomForm::OnDestroy));
   v.push_back(Event("OnHide", &TCustomForm::OnHide));
   v.push_back(Event("OnShow", &TCustomForm::OnShow));
-  v.push_back(Ordinal(
+  v.push_back(OrdProp(
       "PixelsPerInch", K::Integer, [](TObject* o) { return Ord(Self<TCustomForm>(o)->PixelsPerInch()); },
       [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetPixelsPerInch(int(x)); }));
-  v.push_back(Ordinal(
+  v.push_back(OrdProp(
       "TextHeight", K::Integer, [](TObject* o) { return Ord(Self<TCustomForm>(o)->TextHeight()); },
       [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetTextHeight(int(x)); }));
   return v;

@@ -20,13 +20,13 @@ const TClassInfo& TImage::StaticClass() {
     });
     picture.stored = [](TObject* o) { return static_cast<TImage*>(o)->Picture().Graphic() != nullptr; };
     ci.props = {color,
-                Defaulted(OrdProp(
+                WithDefault(OrdProp(
                               "Center", TPropKind::Boolean,
                               [](TObject* o) { return Ord(static_cast<TImage*>(o)->Center()); },
                               [](TObject* o, Ord v) { static_cast<TImage*>(o)->SetCenter(v != 0); }),
                           0),
                 picture,
-                Defaulted(OrdProp(
+                WithDefault(OrdProp(
                               "Stretch", TPropKind::Boolean,
                               [](TObject* o) { return Ord(static_cast<TImage*>(o)->Stretch()); },
                               [](TObject* o, Ord v) { static_cast<TImage*>(o)->SetStretch(v != 0); }),

@@ -147,7 +147,7 @@ const TClassInfo& TOpenDialog::StaticClass() {
     std::vector<TPropInfo> props{
         str("FileName", &TOpenDialog::FileName, &TOpenDialog::SetFileName),
         str("Filter", &TOpenDialog::Filter, &TOpenDialog::SetFilter),
-        Defaulted(OrdProp(
+        WithDefault(OrdProp(
                       "FilterIndex", TPropKind::Integer,
                       [](TObject* o) { return Ord(static_cast<TOpenDialog*>(o)->FilterIndex()); },
                       [](TObject* o, Ord v) { static_cast<TOpenDialog*>(o)->SetFilterIndex(int(v)); }),

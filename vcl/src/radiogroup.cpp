@@ -12,12 +12,12 @@ const TClassInfo& TRadioGroup::StaticClass() {
       "TRadioGroup", &TGroupBox::StaticClass(),
       [](TComponent* owner) -> TComponent* { return new TRadioGroup(owner); },
       {TabStopProp(true),
-       Defaulted(OrdProp(
+       WithDefault(OrdProp(
                      "Columns", TPropKind::Integer,
                      [](TObject* o) { return Ord(static_cast<TRadioGroup*>(o)->Columns()); },
                      [](TObject* o, Ord v) { static_cast<TRadioGroup*>(o)->SetColumns(int(v)); }),
                  1),
-       Defaulted(OrdProp(
+       WithDefault(OrdProp(
                      "ItemIndex", TPropKind::Integer,
                      [](TObject* o) { return Ord(static_cast<TRadioGroup*>(o)->ItemIndex()); },
                      [](TObject* o, Ord v) { static_cast<TRadioGroup*>(o)->SetItemIndex(int(v)); }),

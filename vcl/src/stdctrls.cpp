@@ -100,47 +100,8 @@ int FontTextWidth(TFont& font, const std::string& text) {
   return int(size.cx);
 }
 
-TPropInfo OrdProp(const char* name, TPropKind kind, std::function<Ord(TObject*)> get,
-                  std::function<void(TObject*, Ord)> set) {
-  TPropInfo p{name, kind};
-  p.getOrd = std::move(get);
-  p.setOrd = std::move(set);
-  return p;
-}
-
-TPropInfo Defaulted(TPropInfo p, Ord value) {
-  p.hasDefault = true;
-  p.defaultValue = value;
-  return p;
-}
-
-TPropInfo StrProp(const char* name, std::function<std::string(TObject*)> get,
-                  std::function<void(TObject*, const std::string&)> set) {
-  TPropInfo p{name, TPropKind::String};
-  p.getStr = std::move(get);
-  p.setStr = std::move(set);
-  return p;
-}
-
-TPropInfo ObjProp(const char* name, TPropKind kind, std::function<TPersistent*(TObject*)> get) {
-  TPropInfo p{name, kind};
-  p.getObj = std::move(get);
-  return p;
-}
-
-TPropInfo EventProp(const char* name, std::function<TNotifyEvent*(TObject*)> event) {
-  TPropInfo p{name, TPropKind::Event};
-  p.event = std::move(event);
-  return p;
-}
-
-TPropInfo StoredWhen(TPropInfo p, std::function<bool(TObject*)> stored) {
-  p.stored = std::move(stored);
-  return p;
-}
-
 TPropInfo ParentColorProp(bool defaultValue) {
-  return Defaulted(OrdProp(
+  return WithDefault(OrdProp(
                        "ParentColor", TPropKind::Boolean,
                        [](TObject* o) { return Ord(static_cast<TControl*>(o)->ParentColor()); },
                        [](TObject* o, Ord v) { static_cast<TControl*>(o)->SetParentColor(v != 0); }),
@@ -148,7 +109,7 @@ TPropInfo ParentColorProp(bool defaultValue) {
 }
 
 TPropInfo TabStopProp(bool defaultValue) {
-  return Defaulted(OrdProp(
+  return WithDefault(OrdProp(
                        "TabStop", TPropKind::Boolean,
                        [](TObject* o) { return Ord(static_cast<TWinControl*>(o)->TabStop()); },
                        [](TObject* o, Ord v) { static_cast<TWinControl*>(o)->SetTabStop(v != 0); }),
@@ -167,12 +128,12 @@ const TClassInfo& TLabel::StaticClass() {
       "TLabel", &TGraphicControl::StaticClass(),
       [](TComponent* owner) -> TComponent* { return new TLabel(owner); },
       {ParentColorProp(true),
-       Defaulted(OrdProp(
+       WithDefault(OrdProp(
                      "Transparent", TPropKind::Boolean,
                      [](TObject* o) { return Ord(static_cast<TLabel*>(o)->Transparent()); },
                      [](TObject* o, Ord v) { static_cast<TLabel*>(o)->SetTransparent(v != 0); }),
                  0),
-       Defaulted(OrdProp(
+       WithDefault(OrdProp(
                      "WordWrap", TPropKind::Boolean,
                      [](TObject* o) { return Ord(static_cast<TLabel*>(o)->WordWrap()); },
                      [](TObject* o, Ord v) { static_cast<TLabel*>(o)->SetWordWrap(v != 0); }),
@@ -219,7 +180,7 @@ const TClassInfo& TEdit::StaticClass() {
         [](TObject* o, const std::string& s) { static_cast<TEdit*>(o)->SetText(s); });
     caption.stored = [](TObject*) { return false; };
     ci.props = {caption, TabStopProp(true),
-                Defaulted(OrdProp(
+                WithDefault(OrdProp(
                               "MaxLength", TPropKind::Integer,
                               [](TObject* o) { return Ord(static_cast<TEdit*>(o)->MaxLength()); },
                               [](TObject* o, Ord v) { static_cast<TEdit*>(o)->SetMaxLength(int(v)); }),

@@ -1,6 +1,7 @@
 // What the standard controls and the common dialogs share: the classic 3-D drawing, text
 // measurement without a window, and small builders for property tables.
 #pragma once
+#include "props_internal.h"
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,16 +39,7 @@ inline TClassInfo MakeClassInfo(const char* name, TClass parent, TComponent* (*f
 }
 
 // Property-table builders.
-using Ord = std::int64_t;
-TPropInfo OrdProp(const char* name, TPropKind kind, std::function<Ord(TObject*)> get,
-                  std::function<void(TObject*, Ord)> set);
-TPropInfo Defaulted(TPropInfo p, Ord value);
-TPropInfo StrProp(const char* name, std::function<std::string(TObject*)> get,
-                  std::function<void(TObject*, const std::string&)> set);
-TPropInfo ObjProp(const char* name, TPropKind kind, std::function<TPersistent*(TObject*)> get);
-TPropInfo EventProp(const char* name, std::function<TNotifyEvent*(TObject*)> event);
-TPropInfo StoredWhen(TPropInfo p, std::function<bool(TObject*)> stored);
-// Redeclarations of inherited control properties with this class's own defaults.
+using namespace props;
 TPropInfo ParentColorProp(bool defaultValue);
 TPropInfo TabStopProp(bool defaultValue);
 
