@@ -221,41 +221,46 @@ void TNimbHintWindow::Paint() {
 }
 
 namespace {
-struct Channels {
-  int r, g, b;
+// A two-colour ramp: the start colour's channels and the signed differences to the end colour's.
+// Both colours are resolved first, so system colours take their current RGB value.
+struct Ramp {
+  int r, g, b, dr, dg, db;
+  Ramp(TColor from, TColor to) {
+    const TColor s = ColorToRGB(from), e = ColorToRGB(to);
+    r = GetRValue(s), g = GetGValue(s), b = GetBValue(s);
+    dr = GetRValue(e) - r, dg = GetGValue(e) - g, db = GetBValue(e) - b;
+  }
+  // Step k of n, each channel's share of its difference rounded by MulDiv.
+  TColor Rounded(int k, int n) const {
+    return RGB(std::uint8_t(r + gdi::MulDiv(k, dr, n)), std::uint8_t(g + gdi::MulDiv(k, dg, n)),
+               std::uint8_t(b + gdi::MulDiv(k, db, n)));
+  }
+  // Step k of n, truncated toward zero.
+  TColor Truncated(int k, int n) const {
+    return RGB(std::uint8_t(r + k * dr / n), std::uint8_t(g + k * dg / n), std::uint8_t(b + k * db / n));
+  }
 };
-Channels Split(TColor c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
-Channels Delta(TColor from, TColor to) {
-  const Channels a = Split(from), b = Split(to);
-  return {b.r - a.r, b.g - a.g, b.b - a.b};
-}
 }  // namespace
 
 void TNimbHintWindow::FillGradUpDown(TColor startColor, TColor endColor, int width, int height) {
-  const TColor s = ColorToRGB(startColor), e = ColorToRGB(endColor);
-  const Channels c1 = Split(s), d = Delta(s, e);
+  const Ramp ramp(startColor, endColor);
   TCanvas& canvas = Canvas();
   canvas.Pen().SetStyle(psSolid);
   canvas.Pen().SetMode(pmCopy);
   for (int k = 0; k <= 255; ++k) {
-    const TRect band{0, gdi::MulDiv(k, height, 256), width, gdi::MulDiv(k + 1, height, 256)};
-    canvas.Brush().SetColor(RGB(std::uint8_t(c1.r + gdi::MulDiv(k, d.r, 255)),
-                                std::uint8_t(c1.g + gdi::MulDiv(k, d.g, 255)),
-                                std::uint8_t(c1.b + gdi::MulDiv(k, d.b, 255))));
-    canvas.FillRect(band);
+    canvas.Brush().SetColor(ramp.Rounded(k, 255));
+    canvas.FillRect({0, gdi::MulDiv(k, height, 256), width, gdi::MulDiv(k + 1, height, 256)});
   }
 }
 
 void TNimbHintWindow::FillGradLeftRight(TColor startColor, TColor endColor, int width, int height) {
-  const TColor s = ColorToRGB(startColor), e = ColorToRGB(endColor);
-  const Channels c1 = Split(s), d = Delta(s, e);
+  const Ramp ramp(startColor, endColor);
   TCanvas& canvas = Canvas();
   canvas.Pen().SetStyle(psSolid);
   canvas.Pen().SetMode(pmCopy);
   if (width <= 0) return;  // a zero width would divide by zero: nothing to draw
   for (int k = 0; k <= width; ++k) {
-    canvas.Brush().SetColor(RGB(std::uint8_t(c1.r + k * d.r / width), std::uint8_t(c1.g + k * d.g / width),
-                                std::uint8_t(c1.b + k * d.b / width)));
+    canvas.Brush().SetColor(ramp.Truncated(k, width));
     canvas.FillRect({k, 0, k + 1, height});
   }
 }
@@ -265,12 +270,10 @@ void TNimbHintWindow::FillGradLeftRight(TColor startColor, TColor endColor, int 
 void TNimbHintWindow::FillGradDiagonal1(TColor startColor, TColor endColor, int width, int height) {
   const int n = width + height;
   if (n <= 0) return;
-  const TColor s = ColorToRGB(startColor), e = ColorToRGB(endColor);
-  const Channels c1 = Split(s), d = Delta(s, e);
+  const Ramp ramp(startColor, endColor);
   TCanvas& canvas = Canvas();
   for (int k = 0; k <= n; ++k) {
-    canvas.Pen().SetColor(RGB(std::uint8_t(c1.r + k * d.r / n), std::uint8_t(c1.g + k * d.g / n),
-                              std::uint8_t(c1.b + k * d.b / n)));
+    canvas.Pen().SetColor(ramp.Truncated(k, n));
     // From (k, 0) down to (0, k) inclusive: the line's excluded end point lies one step beyond,
     // so pixel column 0 takes the colour of its own step too.
     canvas.MoveTo(k, 0);
@@ -281,12 +284,10 @@ void TNimbHintWindow::FillGradDiagonal1(TColor startColor, TColor endColor, int 
 void TNimbHintWindow::FillGradDiagonal2(TColor startColor, TColor endColor, int width, int height) {
   const int n = width + height;
   if (n <= 0) return;
-  const TColor s = ColorToRGB(startColor), e = ColorToRGB(endColor);
-  const Channels c1 = Split(s), d = Delta(s, e);
+  const Ramp ramp(startColor, endColor);
   TCanvas& canvas = Canvas();
   for (int k = 0; k <= n; ++k) {
-    canvas.Pen().SetColor(RGB(std::uint8_t(c1.r + k * d.r / n), std::uint8_t(c1.g + k * d.g / n),
-                              std::uint8_t(c1.b + k * d.b / n)));
+    canvas.Pen().SetColor(ramp.Truncated(k, n));
     canvas.MoveTo(0, height - k);
     canvas.LineTo(k, height);
   }
