@@ -285,6 +285,32 @@ HBRUSH CreateSolidBrush(COLORREF color) {
   return RegisterNew(b);
 }
 
+namespace {
+
+// The header of a live object that is not a stock object, else nullptr.
+ObjHeader* OwnedHeader(HGDIOBJ obj) {
+  const Registry::Entry* e = obj ? registry().Find(obj) : nullptr;
+  return e && !e->stock ? reinterpret_cast<ObjHeader*>(obj) : nullptr;
+}
+
+}  // namespace
+
+bool SetPenColor(HPEN pen, COLORREF color) {
+  ObjHeader* h = OwnedHeader(pen);
+  if (!h || h->kind != ObjKind::Pen) return false;
+  static_cast<PenObj*>(pen)->color = color;
+  return true;
+}
+
+bool SetSolidBrushColor(HBRUSH brush, COLORREF color) {
+  ObjHeader* h = OwnedHeader(brush);
+  if (!h || h->kind != ObjKind::Brush) return false;
+  auto* b = static_cast<BrushObj*>(brush);
+  if (b->style != BS_SOLID) return false;
+  b->color = color;
+  return true;
+}
+
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
   if (!lb) return nullptr;
   if (lb->lbStyle == BS_NULL) {

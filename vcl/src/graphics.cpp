@@ -412,6 +412,10 @@ void TPen::Assign(TPersistent* source) {
 void TPen::SetColor(TColor v) {
   if (v == color_) return;
   color_ = v;
+  if (handle_ && v >= 0 && gdi::SetPenColor(handle_, gdi::COLORREF(ColorToRGB(color_)))) {
+    Changed();
+    return;
+  }
   FreeHandle();
 }
 
@@ -488,7 +492,12 @@ void TBrush::Assign(TPersistent* source) {
 void TBrush::SetColor(TColor v) {
   if (v == color_ && style_ != bsClear) return;
   color_ = v;
-  if (style_ == bsClear) style_ = bsSolid;
+  if (style_ == bsClear) {
+    style_ = bsSolid;
+  } else if (handle_ && v >= 0 && gdi::SetSolidBrushColor(handle_, gdi::COLORREF(ColorToRGB(color_)))) {
+    Changed();
+    return;
+  }
   FreeHandle();
 }
 

@@ -11,6 +11,10 @@ std::size_t LiveObjectCount();
 // Pens.
 constexpr int PS_SOLID = 0, PS_NULL = 5;
 HPEN CreatePen(int style, int width, COLORREF color);
+// This layer's own extension: recolours a pen the caller created and owns, in place, so that a
+// device context it is selected into draws with the new colour from now on. Stock pens and
+// anything that is not a live pen are refused (false).
+bool SetPenColor(HPEN pen, COLORREF color);
 
 // Brushes.
 constexpr UINT BS_SOLID = 0, BS_NULL = 1, BS_HOLLOW = 1;
@@ -21,6 +25,10 @@ struct LOGBRUSH {
 };
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb);
+// This layer's own extension: recolours a solid brush the caller created and owns, in place, as
+// SetPenColor does for pens. Stock brushes, hollow brushes and anything that is not a live brush
+// are refused (false).
+bool SetSolidBrushColor(HBRUSH brush, COLORREF color);
 
 // Stock objects: never deleted (DeleteObject on them does nothing and returns true).
 constexpr int WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4,
