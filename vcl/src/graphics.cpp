@@ -632,11 +632,12 @@ void TCanvas::Changed() {
   OnChange(this);
 }
 
+// An empty rectangle still applies the brush (and its background mode) but paints nothing.
 void TCanvas::FillRect(const TRect& r) {
   Changing();
   RequiredState(csHandleValid | csBrushValid);
   const gdi::RECT rc = r.ToRECT();
-  gdi::FillRect(handle_, &rc, brush_->Handle());
+  if (rc.left < rc.right && rc.top < rc.bottom) gdi::FillRect(handle_, &rc, brush_->Handle());
   Changed();
 }
 
