@@ -95,6 +95,10 @@ Registry& registry() {
   return *r;
 }
 
+// The two addresses most recently found live, which drawing asks about again and again (the
+// selected brush, the stock object it replaced); an object leaves this list as it is unregistered.
+const void* recentLive[2] = {};
+
 template <class T>
 void CheckHeaderFirst([[maybe_unused]] T* obj) {
   assert(static_cast<const void*>(&obj->hdr) == static_cast<const void*>(static_cast<HGDIOBJ>(obj)));
@@ -116,6 +120,8 @@ void RegisterStockObject(const void* obj) {
 }
 
 void UnregisterObject(const void* obj) {
+  for (const void*& recent : recentLive)
+    if (recent == obj) recent = nullptr;
   auto& r = registry();
   Registry::Entry* e = r.Find(obj);
   if (!e) return;
@@ -124,7 +130,12 @@ void UnregisterObject(const void* obj) {
 }
 
 bool IsLiveObject(const void* obj) {
-  return obj && registry().Find(obj) != nullptr;
+  if (!obj) return false;
+  if (obj == recentLive[0] || obj == recentLive[1]) return true;
+  if (!registry().Find(obj)) return false;
+  recentLive[1] = recentLive[0];
+  recentLive[0] = obj;
+  return true;
 }
 
 ObjHeader* Header(HGDIOBJ obj) {
