@@ -300,8 +300,8 @@ namespace {
 
 // The header of a live object that is not a stock object, else nullptr.
 ObjHeader* OwnedHeader(HGDIOBJ obj) {
-  const Registry::Entry* e = obj ? registry().Find(obj) : nullptr;
-  return e && !e->stock ? reinterpret_cast<ObjHeader*>(obj) : nullptr;
+  ObjHeader* h = Header(obj);
+  return h && !h->stock ? h : nullptr;
 }
 
 }  // namespace
