@@ -134,10 +134,21 @@ void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t px) {
     std::fill_n(p, n, px);
 }
 
+constexpr int kNarrowBox = 8;
+
 void FillBox(Surface& s, const pixman_box32_t& b, std::uint32_t px) {
   const int w = b.x2 - b.x1, h = b.y2 - b.y1;
   if (w <= 0 || h <= 0) return;
   if (w == s.stride()) return FillPixels(s.row(b.y1), std::size_t(w) * std::size_t(h), px);
+  if (w <= kNarrowBox) {
+    // A column a few pixels wide (a horizontal gradient paints one per pixel): a library call per
+    // row would cost more than the pixels.
+    std::uint32_t* p = s.row(b.y1) + b.x1;
+    const std::ptrdiff_t stride = s.stride();
+    for (int y = 0; y < h; ++y, p += stride)
+      for (int x = 0; x < w; ++x) p[x] = px;
+    return;
+  }
   for (int y = b.y1; y < b.y2; ++y) FillPixels(s.row(y) + b.x1, std::size_t(w), px);
 }
 
