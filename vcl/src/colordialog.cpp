@@ -207,9 +207,10 @@ bool TColorDialog::Execute() {
       current = *c;
       return true;
     }
-    MessageBox(
-        "'" + Trim(edit->Text()) + "' is not a valid color: type it as $BBGGRR or as a decimal number.",
-        "Color", MB_OK);
+    std::string message = "'";
+    message += Trim(edit->Text());
+    message += "' is not a valid color: type it as $BBGGRR or as a decimal number.";
+    MessageBox(message, "Color", MB_OK);
     edit->SetFocus();
     return false;
   };
