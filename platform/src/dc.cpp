@@ -26,24 +26,6 @@ int ClampInt(I64 v) {
   return int(std::clamp<I64>(v, INT_MIN, INT_MAX));
 }
 
-bool BoxEmpty(const pixman_box32_t& b) {
-  return b.x1 >= b.x2 || b.y1 >= b.y2;
-}
-
-pixman_box32_t Intersect(const pixman_box32_t& a, const pixman_box32_t& b) {
-  return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
-}
-
-void UnionBox(pixman_box32_t& acc, bool& any, const pixman_box32_t& b) {
-  if (BoxEmpty(b)) return;
-  if (!any) {
-    acc = b;
-    any = true;
-    return;
-  }
-  acc = {std::min(acc.x1, b.x1), std::min(acc.y1, b.y1), std::max(acc.x2, b.x2), std::max(acc.y2, b.y2)};
-}
-
 // A logical rectangle moved by the origin, saturated to the 32-bit coordinate range.
 pixman_box32_t ToSurfaceBox(I64 l, I64 t, I64 r, I64 b, POINT origin) {
   return {ClampInt(l + origin.x), ClampInt(t + origin.y), ClampInt(r + origin.x), ClampInt(b + origin.y)};

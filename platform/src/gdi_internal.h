@@ -1,6 +1,7 @@
 // Objects behind the GDI handles, shared by the region, text, drawing and window modules.
 #pragma once
 #include <pixman.h>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,22 @@ struct BitmapObj : HBITMAP__ {
   Surface surface;
   HDC selectedInto = nullptr;  // a bitmap is selected into at most one memory DC
 };
+
+// Boxes in surface coordinates (right and bottom exclusive).
+inline bool BoxEmpty(const pixman_box32_t& b) { return b.x1 >= b.x2 || b.y1 >= b.y2; }
+inline pixman_box32_t Intersect(const pixman_box32_t& a, const pixman_box32_t& b) {
+  return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+}
+// Grows acc (valid once `any` is set) to cover b; empty boxes add nothing.
+inline void UnionBox(pixman_box32_t& acc, bool& any, const pixman_box32_t& b) {
+  if (BoxEmpty(b)) return;
+  if (!any) {
+    acc = b;
+    any = true;
+    return;
+  }
+  acc = {std::min(acc.x1, b.x1), std::min(acc.y1, b.y1), std::max(acc.x2, b.x2), std::max(acc.y2, b.y2)};
+}
 
 // Safe down-casts: nullptr unless the handle is a live object of that kind.
 ObjHeader* Header(HGDIOBJ obj);

@@ -761,24 +761,6 @@ pixman_box32_t ClampedBox(std::int64_t x0, std::int64_t y0, std::int64_t x1, std
   return {c(x0), c(y0), c(x1), c(y1)};
 }
 
-bool BoxEmpty(const pixman_box32_t& b) {
-  return b.x1 >= b.x2 || b.y1 >= b.y2;
-}
-
-pixman_box32_t Intersect(const pixman_box32_t& a, const pixman_box32_t& b) {
-  return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
-}
-
-void Unite(pixman_box32_t& acc, bool& any, const pixman_box32_t& b) {
-  if (BoxEmpty(b)) return;
-  if (!any) {
-    acc = b;
-    any = true;
-    return;
-  }
-  acc = {std::min(acc.x1, b.x1), std::min(acc.y1, b.y1), std::max(acc.x2, b.x2), std::max(acc.y2, b.y2)};
-}
-
 inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t src, unsigned a) {
   if (a == 255) return src;
   const unsigned na = 255 - a;
@@ -819,7 +801,7 @@ bool PaintLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<
     pixman_region32_intersect(&r, &r, &t.clip());
     if (pixman_region32_not_empty(&r)) {
       FillRegionPixels(s, r, PixelFromColorRef(dc->st.bkColor));
-      Unite(drawn, drawnAny, *pixman_region32_extents(&r));
+      UnionBox(drawn, drawnAny, *pixman_region32_extents(&r));
     }
     pixman_region32_fini(&r);
   }
@@ -831,10 +813,10 @@ bool PaintLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<
     const Glyph& g = face.GlyphFor(byte);
     if (g.width <= 0 || g.height <= 0) return;
     const std::int64_t gx = ox + pen + g.left, gy = base + g.top;
-    Unite(ink, inkAny, Intersect(ClampedBox(gx, gy, gx + g.width, gy + g.height), clipExt));
+    UnionBox(ink, inkAny, Intersect(ClampedBox(gx, gy, gx + g.width, gy + g.height), clipExt));
   });
   for (const Bar& b : bars)
-    Unite(ink, inkAny, Intersect(ClampedBox(ox + b.x0, base + b.y0, ox + b.x1, base + b.y1), clipExt));
+    UnionBox(ink, inkAny, Intersect(ClampedBox(ox + b.x0, base + b.y0, ox + b.x1, base + b.y1), clipExt));
   if (inkAny) {
     const int mw = ink.x2 - ink.x1, mh = ink.y2 - ink.y1;
     std::vector<std::uint8_t> mask(std::size_t(mw) * std::size_t(mh), 0);
@@ -885,7 +867,7 @@ bool PaintLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<
         }
       }
     }
-    if (paintedAny) Unite(drawn, drawnAny, *pixman_region32_extents(&r));
+    if (paintedAny) UnionBox(drawn, drawnAny, *pixman_region32_extents(&r));
     pixman_region32_fini(&r);
   }
   if (drawnAny) NoteDrawn(dc, drawn);
