@@ -53,7 +53,11 @@ struct Scene {
       settings->SetBackgroundKind(bkFill);
     }
   }
+  // One activation and the paint that follows it. The application hides a shown hint before it
+  // shows the next one (the mouse left its control), so the activation does not also repaint
+  // the old hint in place.
   void ShowOnce(TRect r, const std::string& text) {
+    Application->HideHint();
     window->ActivateHintData(r, text, nullptr);
     Application->ProcessMessages();
   }
