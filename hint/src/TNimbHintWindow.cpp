@@ -221,6 +221,15 @@ void TNimbHintWindow::Paint() {
 }
 
 namespace {
+// MulDiv(a, b, C) for a constant positive divisor C: the 64-bit product divided with rounding to
+// the nearest, halves away from zero, exactly as the platform's MulDiv does; the constant lets
+// the compiler divide by multiplying. The results here always fit in 32 bits.
+template <int C>
+int MulDivBy(std::int64_t a, std::int64_t b) {
+  const std::int64_t p = a * b;
+  return int(p >= 0 ? (p + C / 2) / C : -((-p + C / 2) / C));
+}
+
 // A two-colour ramp: the start colour's channels and the signed differences to the end colour's.
 // Both colours are resolved first, so system colours take their current RGB value.
 struct Ramp {
@@ -230,10 +239,10 @@ struct Ramp {
     r = GetRValue(s), g = GetGValue(s), b = GetBValue(s);
     dr = GetRValue(e) - r, dg = GetGValue(e) - g, db = GetBValue(e) - b;
   }
-  // Step k of n, each channel's share of its difference rounded by MulDiv.
-  TColor Rounded(int k, int n) const {
-    return RGB(std::uint8_t(r + gdi::MulDiv(k, dr, n)), std::uint8_t(g + gdi::MulDiv(k, dg, n)),
-               std::uint8_t(b + gdi::MulDiv(k, db, n)));
+  // Step k of 255, each channel's share of its difference rounded as MulDiv rounds.
+  TColor Rounded255(int k) const {
+    return RGB(std::uint8_t(r + MulDivBy<255>(k, dr)), std::uint8_t(g + MulDivBy<255>(k, dg)),
+               std::uint8_t(b + MulDivBy<255>(k, db)));
   }
   // Step k of n, truncated toward zero.
   TColor Truncated(int k, int n) const {
@@ -248,8 +257,8 @@ void TNimbHintWindow::FillGradUpDown(TColor startColor, TColor endColor, int wid
   canvas.Pen().SetStyle(psSolid);
   canvas.Pen().SetMode(pmCopy);
   for (int k = 0; k <= 255; ++k) {
-    canvas.Brush().SetColor(ramp.Rounded(k, 255));
-    canvas.FillRect({0, gdi::MulDiv(k, height, 256), width, gdi::MulDiv(k + 1, height, 256)});
+    canvas.Brush().SetColor(ramp.Rounded255(k));
+    canvas.FillRect({0, MulDivBy<256>(k, height), width, MulDivBy<256>(k + 1, height)});
   }
 }
 
