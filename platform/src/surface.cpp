@@ -66,10 +66,24 @@ Surface::~Surface() = default;
 
 void Surface::resize(int width, int height, std::uint32_t fill) {
   if (width == width_ && height == height_) return;
-  Surface next(width, height, fill);
-  const int w = std::min(width_, next.width_), h = std::min(height_, next.height_);
-  for (int y = 0; y < h; ++y) std::memcpy(next.row(y), row(y), std::size_t(w) * 4);
-  *this = std::move(next);
+  if (width <= 0 || height <= 0) {
+    *this = Surface();
+    return;
+  }
+  if (std::int64_t(width) * height > kMaxBitmapPixels) throw std::bad_alloc();
+  // Each pixel is written once: the kept part copied, the rest filled.
+  std::unique_ptr<std::uint32_t[]> next(new std::uint32_t[std::size_t(width) * height]);
+  const int w = std::min(width_, width), h = std::min(height_, height);
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* dst = next.get() + std::size_t(y) * width;
+    const int kept = y < h ? w : 0;
+    if (kept > 0) std::memcpy(dst, row(y), std::size_t(kept) * 4);
+    std::fill(dst + kept, dst + width, fill);
+  }
+  pixels_ = std::move(next);
+  width_ = width;
+  height_ = height;
+  stride_ = width;
 }
 
 void Surface::fill(std::uint32_t px) {

@@ -246,6 +246,23 @@ TEST(SurfaceTest, CopyMoveResize) {
   EXPECT_THROW(Surface(1 << 14, (1 << 12) + (1 << 12) + 1), std::bad_alloc);
 }
 
+TEST(SurfaceTest, ResizeKeepsTheOverlapAndFillsTheRest) {
+  struct Case {
+    int w, h;
+  };
+  for (Case c : {Case{5, 4}, Case{2, 2}, Case{7, 1}, Case{1, 6}, Case{3, 3}, Case{0, 4}}) {
+    Surface s(3, 3, 0);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 3; ++x) s.set(x, y, std::uint32_t(10 * y + x + 1));
+    s.resize(c.w, c.h, 99);
+    ASSERT_EQ(s.width(), c.w > 0 ? c.w : 0);
+    for (int y = 0; y < s.height(); ++y)
+      for (int x = 0; x < s.width(); ++x)
+        EXPECT_EQ(s.at(x, y), x < 3 && y < 3 ? std::uint32_t(10 * y + x + 1) : 99u)
+            << c.w << "x" << c.h << " at " << x << "," << y;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // PNG files
 
