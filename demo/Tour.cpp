@@ -25,7 +25,7 @@ struct Scene {
 
 class Tour {
  public:
-  Tour(gdi::Desktop& desktop, std::string tilePath) : desktop_(desktop), tilePath_(std::move(tilePath)) {}
+  explicit Tour(gdi::Desktop& desktop) : desktop_(desktop) {}
 
   std::vector<Scene> scenes;
   std::vector<Capture> captures;
@@ -99,7 +99,6 @@ class Tour {
   }
 
   gdi::Desktop& desktop_;
-  std::string tilePath_;
   std::size_t current_ = 0;
   int phase_ = 0;
   int waits_ = 0;
@@ -162,7 +161,7 @@ TourResult RunTour(const std::string& galleryPath, const std::string& sourceDir)
   vcl::StartUp(desktop);
   RegisterUnit1();
 
-  Tour tour(desktop, sourceDir + "/demo/tile.bmp");
+  Tour tour(desktop);
   Answers answers;
   answers.file = sourceDir + "/demo/tile.bmp";
   vcl::SetDialogResponder([&](TCommonDialog& dialog, TCustomForm& form) {
