@@ -21,14 +21,6 @@ inline std::string RectTable(gdi::HRGN rgn) {
   return out.str();
 }
 
-// Pixels of a region inside a box, as a mask.
-inline std::vector<bool> Mask(gdi::HRGN rgn, int w, int h) {
-  std::vector<bool> m(std::size_t(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) m[std::size_t(y) * w + x] = gdi::PtInRegion(rgn, x, y);
-  return m;
-}
-
 class HintTest : public ::testing::Test {
  protected:
   void SetUp() override {
