@@ -22,12 +22,12 @@ constexpr std::uint32_t kPixelMask = 0x00FFFFFF;
 // Ellipses are built as regions of one band per row; larger boxes are refused.
 constexpr I64 kMaxFigureSize = I64(1) << 20;
 
-int ClampInt(I64 v) {
-  return int(std::clamp<I64>(v, INT_MIN, INT_MAX));
+inline int ClampInt(I64 v) {
+  return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : int(v);
 }
 
 // A logical rectangle moved by the origin, saturated to the 32-bit coordinate range.
-pixman_box32_t ToSurfaceBox(I64 l, I64 t, I64 r, I64 b, POINT origin) {
+inline pixman_box32_t ToSurfaceBox(I64 l, I64 t, I64 r, I64 b, POINT origin) {
   return {ClampInt(l + origin.x), ClampInt(t + origin.y), ClampInt(r + origin.x), ClampInt(b + origin.y)};
 }
 
@@ -127,6 +127,10 @@ void FillBox(Surface& s, const pixman_box32_t& b, std::uint32_t px) {
     // row would cost more than the pixels.
     std::uint32_t* p = s.row(b.y1) + b.x1;
     const std::ptrdiff_t stride = s.stride();
+    if (w == 1) {
+      for (int y = 0; y < h; ++y, p += stride) *p = px;
+      return;
+    }
     for (int y = 0; y < h; ++y, p += stride)
       for (int x = 0; x < w; ++x) p[x] = px;
     return;
@@ -562,6 +566,11 @@ pixman_region32_t& DrawTarget::MutableClip() {
 
 bool GetDrawTarget(DCObj* dc, DrawTarget& out) {
   if (!dc || !AsDC(dc)) return false;
+  TargetOf(dc, out);
+  return true;
+}
+
+void TargetOf(DCObj* dc, DrawTarget& out) {
   POINT device{};
   out.surface = nullptr;
   out.clip_ = &out.own_;
@@ -575,15 +584,15 @@ bool GetDrawTarget(DCObj* dc, DrawTarget& out) {
                 ClampInt(I64(device.y) + dc->st.viewportOrg.y)};
   if (!out.surface || out.surface->empty()) {
     pixman_region32_clear(&out.own_);
-    return true;
+    return;
   }
   const pixman_box32_t bounds{0, 0, out.surface->width(), out.surface->height()};
   if (dc->kind == DCObj::Kind::Window && !dc->st.clip) {
     // A system clip inside the surface is the effective clip as it stands.
-    const pixman_box32_t& e = *pixman_region32_extents(&dc->systemClip);
+    const pixman_box32_t& e = dc->systemClip.extents;
     if (e.x1 >= bounds.x1 && e.y1 >= bounds.y1 && e.x2 <= bounds.x2 && e.y2 <= bounds.y2) {
       out.clip_ = &dc->systemClip;
-      return true;
+      return;
     }
   }
   pixman_region32_reset(&out.own_, &bounds);
@@ -593,7 +602,6 @@ bool GetDrawTarget(DCObj* dc, DrawTarget& out) {
     TranslateRegion(own.get(), device.x, device.y);
     pixman_region32_intersect(&out.own_, &out.own_, own.get());
   }
-  return true;
 }
 
 void NoteDrawn(DCObj* dc, const pixman_box32_t& box) {
@@ -812,11 +820,11 @@ int FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
   if (!dc || !rc || !ResolveBrushArg(brush, px, paint)) return 0;
   if (!paint || rc->left >= rc->right || rc->top >= rc->bottom) return 1;
   DrawTarget t;
-  GetDrawTarget(dc, t);
+  TargetOf(dc, t);
   if (!t.surface) return 1;
   const pixman_box32_t box = ToSurfaceBox(rc->left, rc->top, rc->right, rc->bottom, t.origin);
   int n = 0;
-  const pixman_box32_t* clip = pixman_region32_rectangles(&t.clip(), &n);
+  const pixman_box32_t* clip = RegionBoxes(t.clip(), n);
   pixman_box32_t drawn{};
   bool any = false;
   for (int i = 0; i < n; ++i) {

@@ -84,6 +84,16 @@ inline void UnionBox(pixman_box32_t& acc, bool& any, const pixman_box32_t& b) {
   acc = {std::min(acc.x1, b.x1), std::min(acc.y1, b.y1), std::max(acc.x2, b.x2), std::max(acc.y2, b.y2)};
 }
 
+// pixman_region32_rectangles without the library call, for loops that run per drawing call.
+inline const pixman_box32_t* RegionBoxes(const pixman_region32_t& r, int& n) {
+  if (!r.data) {
+    n = 1;
+    return &r.extents;
+  }
+  n = int(r.data->numRects);
+  return reinterpret_cast<const pixman_box32_t*>(r.data + 1);
+}
+
 // Safe down-casts: nullptr unless the handle is a live object of that kind.
 ObjHeader* Header(HGDIOBJ obj);
 RegionObj* AsRegion(HGDIOBJ obj);
@@ -156,11 +166,13 @@ struct DrawTarget {
   DrawTarget& operator=(const DrawTarget&) = delete;
 
  private:
-  friend bool GetDrawTarget(DCObj* dc, DrawTarget& out);
+  friend void TargetOf(DCObj* dc, DrawTarget& out);
   pixman_region32_t own_;
   const pixman_region32_t* clip_ = &own_;
 };
 bool GetDrawTarget(DCObj* dc, DrawTarget& out);
+// GetDrawTarget for a DC already known to be live.
+void TargetOf(DCObj* dc, DrawTarget& out);
 // Records that a rectangle of the surface was painted (window DCs report it on release).
 void NoteDrawn(DCObj* dc, const pixman_box32_t& box);
 

@@ -850,20 +850,33 @@ bool PaintLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<
     pixman_region32_init(&r);
     pixman_region32_intersect_rect(&r, &t.clip(), ink.x1, ink.y1, std::uint32_t(mw), std::uint32_t(mh));
     int n = 0;
-    const pixman_box32_t* boxes = pixman_region32_rectangles(&r, &n);
+    const pixman_box32_t* boxes = RegionBoxes(r, n);
     const std::uint32_t colour = PixelFromColorRef(dc->st.textColor);
     bool paintedAny = false;
     for (int i = 0; i < n; ++i) {
       const pixman_box32_t& b = boxes[i];
       for (int py = b.y1; py < b.y2; ++py) {
         std::uint32_t* row = s.row(py);
-        const std::uint8_t* m = mask.data() + std::size_t(py - ink.y1) * std::size_t(mw);
-        for (int px = b.x1; px < b.x2; ++px) {
-          const unsigned a = m[px - ink.x1];
+        const std::uint8_t* m = mask.data() + std::size_t(py - ink.y1) * std::size_t(mw) + (b.x1 - ink.x1);
+        row += b.x1;
+        const int len = b.x2 - b.x1;
+        int px = 0;
+        while (px < len) {
+          // Most of a line's mask is empty: step over it eight coverage values at a time.
+          if (px + 8 <= len) {
+            std::uint64_t eight;
+            std::memcpy(&eight, m + px, sizeof eight);
+            if (!eight) {
+              px += 8;
+              continue;
+            }
+          }
+          const unsigned a = m[px];
           if (a) {
             row[px] = Blend(row[px], colour, a);
             paintedAny = true;
           }
+          ++px;
         }
       }
     }
