@@ -527,11 +527,7 @@ DCObj::DCObj() {
   RegisterObject(this);
 }
 
-namespace {
-// The device context that AsDC validated last: drawing calls come in runs on one context, and a
-// context stays valid until its destructor, which forgets it here.
 const HDC__* lastValidDC = nullptr;
-}  // namespace
 
 DCObj::~DCObj() {
   if (lastValidDC == this) lastValidDC = nullptr;
@@ -539,9 +535,7 @@ DCObj::~DCObj() {
   pixman_region32_fini(&systemClip);
 }
 
-DCObj* AsDC(HDC hdc) {
-  if (!hdc) return nullptr;
-  if (hdc == lastValidDC) return static_cast<DCObj*>(hdc);
+DCObj* AsDCLookup(HDC hdc) {
   // Every live object starts with its header, whose kind tells a device context from the rest.
   if (!IsLiveObject(hdc) || reinterpret_cast<const ObjHeader*>(hdc)->kind != ObjKind::DeviceContext)
     return nullptr;

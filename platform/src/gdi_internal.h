@@ -15,7 +15,15 @@ enum class ObjKind { Region, Font, Pen, Brush, Bitmap, DeviceContext };
 // deleted or forged handle is ignored instead of dereferenced.
 void RegisterObject(const void* obj);
 void UnregisterObject(const void* obj);
-bool IsLiveObject(const void* obj);
+// The two addresses most recently found live, which drawing asks about again and again (the
+// selected brush, the stock object it replaced); an object leaves this list as it is unregistered.
+extern const void* recentLive[2];
+bool IsRegisteredObject(const void* obj);  // the registry lookup; remembers a hit in recentLive
+inline bool IsLiveObject(const void* obj) {
+  if (!obj) return false;
+  if (obj == recentLive[0] || obj == recentLive[1]) return true;
+  return IsRegisteredObject(obj);
+}
 // Stock objects are live for the whole run and are not counted by LiveObjectCount.
 void RegisterStockObject(const void* obj);
 // The 1x1 stock bitmap that a new memory DC holds until a bitmap is selected into it.
@@ -95,12 +103,19 @@ inline const pixman_box32_t* RegionBoxes(const pixman_region32_t& r, int& n) {
 }
 
 // Safe down-casts: nullptr unless the handle is a live object of that kind.
-ObjHeader* Header(HGDIOBJ obj);
-RegionObj* AsRegion(HGDIOBJ obj);
-FontObj* AsFont(HGDIOBJ obj);
-PenObj* AsPen(HGDIOBJ obj);
-BrushObj* AsBrush(HGDIOBJ obj);
-BitmapObj* AsBitmap(HGDIOBJ obj);
+inline ObjHeader* Header(HGDIOBJ obj) {
+  return IsLiveObject(obj) ? reinterpret_cast<ObjHeader*>(obj) : nullptr;
+}
+template <class Obj, class Handle, ObjKind K>
+inline Obj* AsKind(HGDIOBJ obj) {
+  ObjHeader* h = Header(obj);
+  return h && h->kind == K ? static_cast<Obj*>(static_cast<Handle*>(obj)) : nullptr;
+}
+inline RegionObj* AsRegion(HGDIOBJ obj) { return AsKind<RegionObj, HRGN__, ObjKind::Region>(obj); }
+inline FontObj* AsFont(HGDIOBJ obj) { return AsKind<FontObj, HFONT__, ObjKind::Font>(obj); }
+inline PenObj* AsPen(HGDIOBJ obj) { return AsKind<PenObj, HPEN__, ObjKind::Pen>(obj); }
+inline BrushObj* AsBrush(HGDIOBJ obj) { return AsKind<BrushObj, HBRUSH__, ObjKind::Brush>(obj); }
+inline BitmapObj* AsBitmap(HGDIOBJ obj) { return AsKind<BitmapObj, HBITMAP__, ObjKind::Bitmap>(obj); }
 
 // One recorded path: closed polygons in DC coordinates, in 1/64 pixel units (26.6 fixed).
 // The polygons of one figure (one glyph, one rectangle) fill by the non-zero winding rule among
@@ -149,7 +164,15 @@ struct DCObj : HDC__ {
   ~DCObj();
 };
 
-DCObj* AsDC(HDC hdc);
+// The device context that AsDC validated last: drawing calls come in runs on one context, and a
+// context stays valid until its destructor, which forgets it here.
+extern const HDC__* lastValidDC;
+DCObj* AsDCLookup(HDC hdc);
+inline DCObj* AsDC(HDC hdc) {
+  if (!hdc) return nullptr;
+  if (hdc == lastValidDC) return static_cast<DCObj*>(hdc);
+  return AsDCLookup(hdc);
+}
 
 // The surface a DC paints on, its origin, and the effective clip in surface coordinates
 // (surface bounds ∩ system clip ∩ own clip). Returns false for an invalid DC.

@@ -95,10 +95,6 @@ Registry& registry() {
   return *r;
 }
 
-// The two addresses most recently found live, which drawing asks about again and again (the
-// selected brush, the stock object it replaced); an object leaves this list as it is unregistered.
-const void* recentLive[2] = {};
-
 template <class T>
 void CheckHeaderFirst([[maybe_unused]] T* obj) {
   assert(static_cast<const void*>(&obj->hdr) == static_cast<const void*>(static_cast<HGDIOBJ>(obj)));
@@ -119,6 +115,8 @@ void RegisterStockObject(const void* obj) {
   }
 }
 
+const void* recentLive[2] = {};
+
 void UnregisterObject(const void* obj) {
   for (const void*& recent : recentLive)
     if (recent == obj) recent = nullptr;
@@ -129,39 +127,11 @@ void UnregisterObject(const void* obj) {
   r.Erase(*e);
 }
 
-bool IsLiveObject(const void* obj) {
-  if (!obj) return false;
-  if (obj == recentLive[0] || obj == recentLive[1]) return true;
+bool IsRegisteredObject(const void* obj) {
   if (!registry().Find(obj)) return false;
   recentLive[1] = recentLive[0];
   recentLive[0] = obj;
   return true;
-}
-
-ObjHeader* Header(HGDIOBJ obj) {
-  if (!IsLiveObject(obj)) return nullptr;
-  return reinterpret_cast<ObjHeader*>(obj);
-}
-
-RegionObj* AsRegion(HGDIOBJ obj) {
-  ObjHeader* h = Header(obj);
-  return h && h->kind == ObjKind::Region ? static_cast<RegionObj*>(static_cast<HRGN__*>(obj)) : nullptr;
-}
-FontObj* AsFont(HGDIOBJ obj) {
-  ObjHeader* h = Header(obj);
-  return h && h->kind == ObjKind::Font ? static_cast<FontObj*>(static_cast<HFONT__*>(obj)) : nullptr;
-}
-PenObj* AsPen(HGDIOBJ obj) {
-  ObjHeader* h = Header(obj);
-  return h && h->kind == ObjKind::Pen ? static_cast<PenObj*>(static_cast<HPEN__*>(obj)) : nullptr;
-}
-BrushObj* AsBrush(HGDIOBJ obj) {
-  ObjHeader* h = Header(obj);
-  return h && h->kind == ObjKind::Brush ? static_cast<BrushObj*>(static_cast<HBRUSH__*>(obj)) : nullptr;
-}
-BitmapObj* AsBitmap(HGDIOBJ obj) {
-  ObjHeader* h = Header(obj);
-  return h && h->kind == ObjKind::Bitmap ? static_cast<BitmapObj*>(static_cast<HBITMAP__*>(obj)) : nullptr;
 }
 
 RegionObj::RegionObj() {

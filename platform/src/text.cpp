@@ -28,6 +28,7 @@
 // request they are split so that they add up to exactly that height. Glyphs are hinted with the
 // TrueType bytecode interpreter in its classic mode, advances are whole pixels.
 #include "text_internal.h"
+#include "blend.h"
 
 #include FT_DRIVER_H
 #include FT_MODULE_H
@@ -761,16 +762,6 @@ pixman_box32_t ClampedBox(std::int64_t x0, std::int64_t y0, std::int64_t x1, std
   return {c(x0), c(y0), c(x1), c(y1)};
 }
 
-inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t src, unsigned a) {
-  if (a == 255) return src;
-  const unsigned na = 255 - a;
-  auto ch = [&](int shift) {
-    unsigned t = ((src >> shift) & 0xFF) * a + ((dst >> shift) & 0xFF) * na + 128;
-    return ((t + (t >> 8)) >> 8) << shift;
-  };
-  return ch(16) | ch(8) | ch(0);
-}
-
 // Paints one laid-out line with the top-left of its first cell at (x, y), DC coordinates.
 bool PaintLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<Bar>& bars, int x, int y,
                const RECT* clipRect) {
@@ -858,26 +849,7 @@ bool PaintLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<
       for (int py = b.y1; py < b.y2; ++py) {
         std::uint32_t* row = s.row(py);
         const std::uint8_t* m = mask.data() + std::size_t(py - ink.y1) * std::size_t(mw) + (b.x1 - ink.x1);
-        row += b.x1;
-        const int len = b.x2 - b.x1;
-        int px = 0;
-        while (px < len) {
-          // Most of a line's mask is empty: step over it eight coverage values at a time.
-          if (px + 8 <= len) {
-            std::uint64_t eight;
-            std::memcpy(&eight, m + px, sizeof eight);
-            if (!eight) {
-              px += 8;
-              continue;
-            }
-          }
-          const unsigned a = m[px];
-          if (a) {
-            row[px] = Blend(row[px], colour, a);
-            paintedAny = true;
-          }
-          ++px;
-        }
+        if (BlendSpan(row + b.x1, m, b.x2 - b.x1, colour)) paintedAny = true;
       }
     }
     if (paintedAny) UnionBox(drawn, drawnAny, *pixman_region32_extents(&r));
