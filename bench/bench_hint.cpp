@@ -2,8 +2,12 @@
 // the same picture drawn with cairo as the peer figure (outline as a clip, the gradient, the
 // text, a one-pixel frame, and the outline as a one-bit mask).
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 #include "nimbhint/NimbHint.h"
 #ifdef NIMBHINT_HAVE_CAIRO
 #include <cairo.h>
@@ -226,8 +230,76 @@ BENCHMARK(BM_NimbHintFullScreen)->DenseRange(0, 4)->Unit(benchmark::kMillisecond
 #ifdef NIMBHINT_HAVE_CAIRO
 BENCHMARK(BM_Cairo)->Apply(Kinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CairoFullScreen)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// The console report, then a table that sets each case beside cairo's figure for the same
+// picture: medians when the run has repetitions, else the single figures. Run it with
+// --benchmark_repetitions=N --benchmark_enable_random_interleaving=true so that both sides of a
+// case are measured across the same stretch of time on a busy machine.
+class ComparisonReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+      if (r.error_occurred) continue;
+      const bool cairo = r.run_name.function_name.find("Cairo") != std::string::npos;
+      Figures& f = cases_[r.report_label];
+      // Listed as registered: the 40-character cases by kind and background, then full screen.
+      f.order = r.run_name.function_name.find("FullScreen") != std::string::npos ? "1/" + r.run_name.args
+                                                                                 : "0/" + r.run_name.args;
+      const double us = r.GetAdjustedRealTime() * ToMicroseconds(r.time_unit);
+      // With repetitions the median comes after the single runs and replaces them.
+      (cairo ? f.cairo : f.nimbhint) = us;
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::vector<std::pair<std::string, std::string>> order;
+    for (const auto& [label, f] : cases_)
+      if (f.nimbhint >= 0 && f.cairo >= 0) order.push_back({f.order, label});
+    if (order.empty()) return;
+    std::sort(order.begin(), order.end());
+    int slower = 0;
+    std::printf("\n| case | nimbhint (us) | cairo (us) | ratio | at or below cairo |\n|---|---:|---:|---:|---|\n");
+    for (const auto& [_, label] : order) {
+      const Figures& f = cases_[label];
+      const bool ok = f.nimbhint <= f.cairo;
+      slower += !ok;
+      std::printf("| %s | %.1f | %.1f | %.2f | %s |\n", label.c_str(), f.nimbhint, f.cairo, f.nimbhint / f.cairo,
+                  ok ? "yes" : "**no**");
+    }
+    std::printf("\n%d of %zu cases at or below cairo\n", int(order.size()) - slower, order.size());
+  }
+
+ private:
+  struct Figures {
+    std::string order;
+    double nimbhint = -1, cairo = -1;
+  };
+  static double ToMicroseconds(benchmark::TimeUnit u) {
+    switch (u) {
+      case benchmark::kNanosecond: return 1e-3;
+      case benchmark::kMicrosecond: return 1;
+      case benchmark::kMillisecond: return 1e3;
+      case benchmark::kSecond: return 1e6;
+    }
+    return 1;
+  }
+  std::map<std::string, Figures> cases_;
+};
 #endif
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+#ifdef NIMBHINT_HAVE_CAIRO
+  ComparisonReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+#else
+  benchmark::RunSpecifiedBenchmarks();
+#endif
+  benchmark::Shutdown();
+  return 0;
+}

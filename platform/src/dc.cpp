@@ -118,24 +118,32 @@ void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t px) {
 
 constexpr int kNarrowBox = 8;
 
-void FillBox(Surface& s, const pixman_box32_t& b, std::uint32_t px) {
+void FillWideBox(Surface& s, const pixman_box32_t& b, std::uint32_t px) {
   const int w = b.x2 - b.x1, h = b.y2 - b.y1;
-  if (w <= 0 || h <= 0) return;
   if (w == s.stride()) return FillPixels(s.row(b.y1), std::size_t(w) * std::size_t(h), px);
   if (w <= kNarrowBox) {
-    // A column a few pixels wide (a horizontal gradient paints one per pixel): a library call per
-    // row would cost more than the pixels.
+    // A column a few pixels wide: a library call per row would cost more than the pixels.
     std::uint32_t* p = s.row(b.y1) + b.x1;
     const std::ptrdiff_t stride = s.stride();
-    if (w == 1) {
-      for (int y = 0; y < h; ++y, p += stride) *p = px;
-      return;
-    }
     for (int y = 0; y < h; ++y, p += stride)
       for (int x = 0; x < w; ++x) p[x] = px;
     return;
   }
   for (int y = b.y1; y < b.y2; ++y) FillPixels(s.row(y) + b.x1, std::size_t(w), px);
+}
+
+// One-pixel columns (a horizontal gradient paints one per pixel, through a clip of one box per
+// row when the shape is round) are filled here without a call.
+inline void FillBox(Surface& s, const pixman_box32_t& b, std::uint32_t px) {
+  const int w = b.x2 - b.x1, h = b.y2 - b.y1;
+  if (w <= 0 || h <= 0) return;
+  if (w == 1) {
+    std::uint32_t* p = s.row(b.y1) + b.x1;
+    const std::ptrdiff_t stride = s.stride();
+    for (int y = 0; y < h; ++y, p += stride) *p = px;
+    return;
+  }
+  FillWideBox(s, b, px);
 }
 
 void RopBox(Surface& s, const pixman_box32_t& b, std::uint32_t px, int rop) {
@@ -819,11 +827,15 @@ int FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
   const pixman_box32_t box = ToSurfaceBox(rc->left, rc->top, rc->right, rc->bottom, t.origin);
   int n = 0;
   const pixman_box32_t* clip = RegionBoxes(t.clip(), n);
+  // The boxes come in bands from the top, so their bottoms never decrease: skip to the first
+  // band that reaches below the rectangle's top.
+  const pixman_box32_t* end = clip + n;
+  clip = std::partition_point(clip, end, [&](const pixman_box32_t& b) { return b.y2 <= box.y1; });
   pixman_box32_t drawn{};
   bool any = false;
-  for (int i = 0; i < n; ++i) {
-    if (clip[i].y1 >= box.y2) break;
-    const pixman_box32_t part = Intersect(clip[i], box);
+  for (; clip != end; ++clip) {
+    if (clip->y1 >= box.y2) break;
+    const pixman_box32_t part = Intersect(*clip, box);
     if (BoxEmpty(part)) continue;
     FillBox(*t.surface, part, px);
     UnionBox(drawn, any, part);

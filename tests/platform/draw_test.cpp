@@ -26,8 +26,14 @@ constexpr COLORREF kInk = RGB(200, 40, 90);
 using Fill = GdiTest;
 
 TEST_F(Fill, FillRectCoversLeftTopInclusiveRightBottomExclusiveThroughTheClip) {
-  // Clip: an L of two rectangles, in device coordinates.
-  const std::vector<RECT> clipRects{{2, 2, 14, 6}, {2, 6, 6, 14}};
+  // Clips in device coordinates: an L of two rectangles, and a staircase of one-row bands with
+  // two boxes each, where a rectangle lower down must skip the bands above it and no others.
+  std::vector<RECT> stairs;
+  for (int y = 1; y < 15; ++y) {
+    stairs.push_back({y / 2, y, y / 2 + 4, y + 1});
+    stairs.push_back({y / 2 + 6, y, 16, y + 1});
+  }
+  const std::vector<std::vector<RECT>> clipSets{{{2, 2, 14, 6}, {2, 6, 6, 14}}, stairs};
   const RECT cases[] = {
       {3, 3, 9, 12},         // ordinary
       {0, 0, 16, 16},        // whole surface
@@ -37,27 +43,31 @@ TEST_F(Fill, FillRectCoversLeftTopInclusiveRightBottomExclusiveThroughTheClip) {
       {-10, -10, 3, 3},      // partly outside
       {100, 100, 200, 200},  // outside
       {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
-      {13, 5, 14, 6},  // one pixel
+      {13, 5, 14, 6},   // one pixel
+      {7, 9, 8, 16},    // a one-pixel column from the middle down
+      {0, 11, 16, 12},  // one row low down
+      {4, 13, 11, 40},  // the last bands and beyond
   };
   const POINT origins[] = {{0, 0}, {3, -2}};
   Obj<HBRUSH> brush(CreateSolidBrush(kInk));
-  for (POINT org : origins)
-    for (bool clipped : {false, true})
-      for (const RECT& rc : cases) {
-        MemDC m(16, 16, kBg);
-        Obj<HRGN> clip(CreateRegionFromRects(clipRects));
-        if (clipped) SelectClipRgn(m.dc(), clip);
-        SetViewportOrgEx(m.dc(), org.x, org.y, nullptr);
-        EXPECT_NE(FillRect(m.dc(), &rc, brush), 0);
-        const std::string diff = dctest::Mismatches(m, [&](int x, int y) {
-          const long long lx = (long long)x - org.x, ly = (long long)y - org.y;
-          const bool inRect = lx >= rc.left && lx < rc.right && ly >= rc.top && ly < rc.bottom;
-          const bool inClip = !clipped || InRects(clipRects, x, y);
-          return inRect && inClip ? kInk : kBg;
-        });
-        EXPECT_EQ(diff, "") << "FillRect " << RectTable({rc}) << " origin " << org.x << "," << org.y
-                            << (clipped ? " clip " + RectTable(clipRects) : std::string(" no clip"));
-      }
+  for (const std::vector<RECT>& clipRects : clipSets)
+    for (POINT org : origins)
+      for (bool clipped : {false, true})
+        for (const RECT& rc : cases) {
+          MemDC m(16, 16, kBg);
+          Obj<HRGN> clip(CreateRegionFromRects(clipRects));
+          if (clipped) SelectClipRgn(m.dc(), clip);
+          SetViewportOrgEx(m.dc(), org.x, org.y, nullptr);
+          EXPECT_NE(FillRect(m.dc(), &rc, brush), 0);
+          const std::string diff = dctest::Mismatches(m, [&](int x, int y) {
+            const long long lx = (long long)x - org.x, ly = (long long)y - org.y;
+            const bool inRect = lx >= rc.left && lx < rc.right && ly >= rc.top && ly < rc.bottom;
+            const bool inClip = !clipped || InRects(clipRects, x, y);
+            return inRect && inClip ? kInk : kBg;
+          });
+          EXPECT_EQ(diff, "") << "FillRect " << RectTable({rc}) << " origin " << org.x << "," << org.y
+                              << (clipped ? " clip " + RectTable(clipRects) : std::string(" no clip"));
+        }
 }
 
 TEST_F(Fill, HollowBrushAndSystemColourBrushes) {

@@ -68,7 +68,7 @@ class TJournalHintWindow : public THintWindow {
   NIMBHINT_DECLARE_CLASS(TJournalHintWindow)
  public:
   explicit TJournalHintWindow(TComponent* owner) : THintWindow(owner) {}
-  ~TJournalHintWindow() override { journal.push_back("hint window destroyed"); }
+  ~TJournalHintWindow() override { journal.emplace_back("hint window destroyed"); }
 };
 
 const TClassInfo& TJournalHintWindow::StaticClass() {
