@@ -404,7 +404,7 @@ void WalkLine(I64 x0, I64 y0, I64 x1, I64 y1, const pixman_box32_t& box, int mar
 void DrawDiagonalLine(DCObj* dc, Surface& s, const pixman_region32_t& clip, I64 x0, I64 y0, I64 n, int sx,
                       int sy, std::uint32_t px, int rop) {
   int count = 0;
-  const pixman_box32_t* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&clip), &count);
+  const pixman_box32_t* boxes = RegionBoxes(clip, count);
   const pixman_box32_t* end = boxes + count;
   const I64 top = sy > 0 ? y0 : y0 - (n - 1), bottom = top + n;
   const pixman_box32_t* b =
@@ -413,6 +413,21 @@ void DrawDiagonalLine(DCObj* dc, Surface& s, const pixman_region32_t& clip, I64 
   I64 firstDrawn = n, lastDrawn = -1;
   while (b != end && b->y1 < bottom) {
     const int bandTop = b->y1;
+    if (b->y2 - bandTop == 1) {
+      // A band one row high (round shapes have one per row) holds at most the line's pixel of
+      // that row: test it against the band's boxes instead of intersecting step ranges.
+      const I64 i = sy > 0 ? bandTop - y0 : y0 - bandTop;
+      const I64 x = x0 + sx * i;
+      const bool onLine = i >= 0 && i < n;
+      for (; b != end && b->y1 == bandTop; ++b) {
+        if (!onLine || x < b->x1 || x >= b->x2) continue;
+        std::uint32_t* p = s.row(bandTop) + x;
+        *p = rop == R2_COPYPEN ? px : ApplyRop2(rop, px, *p);
+        firstDrawn = std::min(firstDrawn, i);
+        lastDrawn = std::max(lastDrawn, i);
+      }
+      continue;
+    }
     I64 bandFirst, bandLast;
     StepRange(y0, sy, bandTop, b->y2, n, bandFirst, bandLast);
     for (; b != end && b->y1 == bandTop; ++b) {

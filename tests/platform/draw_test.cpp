@@ -397,6 +397,33 @@ TEST_F(Lines, ClippedLinesMatchTheUnclippedWalk) {
   }
 }
 
+TEST_F(Lines, DiagonalsThroughOneRowBands) {
+  // 45-degree lines in all four directions through clips made of one-row bands (an ellipse; a
+  // staircase with two boxes per row), against the reference walk filtered by the clip.
+  std::vector<RECT> stairs;
+  for (int y = 0; y < 20; ++y) {
+    stairs.push_back({y / 2, y, y / 2 + 5, y + 1});
+    stairs.push_back({y / 2 + 8, y, 20, y + 1});
+  }
+  Obj<HRGN> ellipse(CreateEllipticRgn(1, 2, 19, 17));
+  Obj<HRGN> stairsRgn(CreateRegionFromRects(stairs));
+  for (HRGN clipRgn : {static_cast<HRGN>(ellipse), static_cast<HRGN>(stairsRgn)})
+    for (int k = -20; k <= 40; k += 3)
+      for (int dir = 0; dir < 4; ++dir) {
+        const int sx = dir & 1 ? -1 : 1, sy = dir & 2 ? -1 : 1, len = 5 + (k + 20) % 23;
+        const POINT a{k, sy > 0 ? -2 : 21}, b{a.x + sx * len, a.y + sy * len};
+        PenDC m(20, 20);
+        SelectClipRgn(m.dc(), clipRgn);
+        MoveToEx(m.dc(), a.x, a.y, nullptr);
+        LineTo(m.dc(), b.x, b.y);
+        std::vector<POINT> want;
+        for (POINT p : ReferenceLine(a, b))
+          if (p.x >= 0 && p.x < 20 && p.y >= 0 && p.y < 20 && PtInRegion(clipRgn, p.x, p.y)) want.push_back(p);
+        EXPECT_EQ(PointList(Painted(m, kInk)), PointList(Sorted(want)))
+            << "MoveToEx(" << a.x << ", " << a.y << ") LineTo(" << b.x << ", " << b.y << ")";
+      }
+}
+
 TEST_F(Lines, LongLinesAtTheCoordinateLimits) {
   PenDC m(16, 16);
   MoveToEx(m.dc(), INT_MIN, INT_MIN, nullptr);
