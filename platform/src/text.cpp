@@ -55,7 +55,7 @@ constexpr std::int64_t kMaxKeptGlyphPixels = 256 * 256;
 // Coordinates that text may reach, in pixels; beyond them 26.6 arithmetic would overflow.
 constexpr std::int64_t kMaxPathCoord = std::int64_t(1) << 24;
 
-constexpr BYTE FF_DONTCARE = 0x00, FF_ROMAN = 0x10, FF_SWISS = 0x20, FF_MODERN = 0x30;
+constexpr BYTE FF_ROMAN = 0x10, FF_SWISS = 0x20, FF_MODERN = 0x30;
 
 struct FaceName {
   const char* name;
