@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 #include "nimbhint/gdi.h"
-#include "text_internal.h"
+#include "draw/text_internal.h"
 
 #include FT_DRIVER_H
 #include FT_MODULE_H

@@ -10,7 +10,7 @@
 
 // The decoder is compiled into this target so that its branches carry coverage instrumentation
 // (the libraries are built without it); the library's own copy is then not linked in.
-#include "../vcl/src/bmp_decode.cpp"
+#include "../vcl/src/graphics/bmp_decode.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "gdi_internal.h"
+#include "draw/gdi_internal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../tests/platform/region_model.h"
-#include "gdi_internal.h"
+#include "draw/gdi_internal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "../../platform/src/blend.h"
+#include "draw/blend.h"
 
 using gdi::detail::BlendPixel;
 using gdi::detail::BlendSpan;

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "../../platform/src/gdi_internal.h"
+#include "draw/gdi_internal.h"
 #include "nimbhint/gdi.h"
 #include "region_model.h"
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "text_internal.h"
+#include "draw/text_internal.h"
 
 namespace gdi::detail {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gdi_internal.h"
+#include "draw/gdi_internal.h"
 
 namespace gdi::detail {
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <optional>
-#include "dialogs_internal.h"
-#include "stdctrls_internal.h"
+#include "dialogs/dialogs_internal.h"
+#include "stdctrls/stdctrls_internal.h"
 
 namespace vcl {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <unordered_set>
 #include <utility>
-#include "controls_internal.h"
-#include "props_internal.h"
+#include "controls/controls_internal.h"
+#include "classes/props_internal.h"
 #include "nimbhint/vcl/forms.h"
 
 namespace vcl {

@@ -2,8 +2,8 @@
 // loops and the dialog keys.
 #include "nimbhint/vcl/forms.h"
 #include <algorithm>
-#include "controls_internal.h"
-#include "props_internal.h"
+#include "controls/controls_internal.h"
+#include "classes/props_internal.h"
 #include "nimbhint/vcl/streaming.h"
 
 namespace vcl {

@@ -10,7 +10,7 @@
 #include <cwchar>
 #include <utility>
 #include <vector>
-#include "gdi_internal.h"
+#include "draw/gdi_internal.h"
 
 namespace gdi {
 namespace detail {

@@ -1,6 +1,6 @@
 // Images: a picture drawn at its own size, centred or stretched over the control.
 #include "nimbhint/vcl/stdctrls.h"
-#include "stdctrls_internal.h"
+#include "stdctrls/stdctrls_internal.h"
 
 namespace vcl {
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include "dialogs_internal.h"
-#include "stdctrls_internal.h"
+#include "dialogs/dialogs_internal.h"
+#include "stdctrls/stdctrls_internal.h"
 
 namespace vcl {
 

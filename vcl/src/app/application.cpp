@@ -8,7 +8,7 @@
 #include <exception>
 #include <typeinfo>
 #include <utility>
-#include "controls_internal.h"
+#include "controls/controls_internal.h"
 #include "nimbhint/vcl/forms.h"
 
 namespace vcl {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "nimbhint/vcl/stdctrls.h"
-#include "stdctrls_internal.h"
+#include "stdctrls/stdctrls_internal.h"
 
 namespace vcl {
 

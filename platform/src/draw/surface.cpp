@@ -15,7 +15,7 @@
 #include <new>
 #include <vector>
 
-#include "gdi_internal.h"
+#include "draw/gdi_internal.h"
 
 namespace gdi {
 

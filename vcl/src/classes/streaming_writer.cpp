@@ -6,7 +6,7 @@
 #include "nimbhint/vcl/controls.h"
 #include "nimbhint/vcl/graphics.h"
 #include "nimbhint/vcl/streaming.h"
-#include "streaming_internal.h"
+#include "classes/streaming_internal.h"
 
 namespace vcl {
 

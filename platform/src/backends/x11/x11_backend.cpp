@@ -27,7 +27,7 @@
 #include <unordered_map>
 #include <vector>
 #include "nimbhint/gdi/window.h"
-#include "window_internal.h"
+#include "window/window_internal.h"
 
 // Xlib last: its macros (None, Bool, Status, True, False) must not reach our headers.
 #include <X11/XKBlib.h>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 #include "nimbhint/vcl/stdctrls.h"
-#include "stdctrls_internal.h"
+#include "stdctrls/stdctrls_internal.h"
 
 namespace vcl {
 

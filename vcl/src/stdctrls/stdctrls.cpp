@@ -1,7 +1,7 @@
 // Standard controls: the classic 3-D drawing they share, labels, one-line edits and group boxes.
 #include "nimbhint/vcl/stdctrls.h"
 #include <algorithm>
-#include "stdctrls_internal.h"
+#include "stdctrls/stdctrls_internal.h"
 
 namespace vcl {
 

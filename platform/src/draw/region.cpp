@@ -46,7 +46,7 @@
 #include <new>
 #include <string>
 
-#include "gdi_internal.h"
+#include "draw/gdi_internal.h"
 
 namespace gdi::detail {
 

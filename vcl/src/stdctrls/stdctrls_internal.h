@@ -1,7 +1,7 @@
 // What the standard controls and the common dialogs share: the classic 3-D drawing, text
 // measurement without a window, and small builders for property tables.
 #pragma once
-#include "props_internal.h"
+#include "classes/props_internal.h"
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Radio groups: a group box with one radio button per item.
 #include <algorithm>
 #include "nimbhint/vcl/stdctrls.h"
-#include "stdctrls_internal.h"
+#include "stdctrls/stdctrls_internal.h"
 
 namespace vcl {
 

@@ -18,8 +18,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include "gdi_internal.h"
-#include "window_internal.h"
+#include "draw/gdi_internal.h"
+#include "window/window_internal.h"
 
 namespace gdi {
 namespace {

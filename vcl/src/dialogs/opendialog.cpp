@@ -3,8 +3,8 @@
 #include <cctype>
 #include <filesystem>
 #include <string_view>
-#include "dialogs_internal.h"
-#include "stdctrls_internal.h"
+#include "dialogs/dialogs_internal.h"
+#include "stdctrls/stdctrls_internal.h"
 
 namespace vcl {
 

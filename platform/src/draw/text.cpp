@@ -27,8 +27,8 @@
 // rounded up to whole pixels, so that every letter lies inside its cell; for a cell-height
 // request they are split so that they add up to exactly that height. Glyphs are hinted with the
 // TrueType bytecode interpreter in its classic mode, advances are whole pixels.
-#include "text_internal.h"
-#include "blend.h"
+#include "draw/text_internal.h"
+#include "draw/blend.h"
 
 #include FT_DRIVER_H
 #include FT_MODULE_H
