@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "nimbhint/gdi/window.h"
+#include "nimbhint/gdi/backend.h"
 
 namespace gdi {
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 #include "draw/gdi_internal.h"
+#include "draw/rgn.h"
+#include "nimbhint/gdi/syscolors.h"
 
 namespace gdi {
 namespace detail {
@@ -30,33 +32,6 @@ inline int ClampInt(I64 v) {
 inline pixman_box32_t ToSurfaceBox(I64 l, I64 t, I64 r, I64 b, POINT origin) {
   return {ClampInt(l + origin.x), ClampInt(t + origin.y), ClampInt(r + origin.x), ClampInt(b + origin.y)};
 }
-
-class Rgn {
- public:
-  Rgn() { pixman_region32_init(&r_); }
-  explicit Rgn(const pixman_box32_t& b) {
-    pixman_region32_init(&r_);
-    SetBox(b);
-  }
-  explicit Rgn(const pixman_region32_t& src) {
-    pixman_region32_init(&r_);
-    pixman_region32_copy(&r_, &src);
-  }
-  Rgn(const Rgn&) = delete;
-  Rgn& operator=(const Rgn&) = delete;
-  ~Rgn() { pixman_region32_fini(&r_); }
-  pixman_region32_t* get() { return &r_; }
-  const pixman_region32_t* get() const { return &r_; }
-  void SetBox(const pixman_box32_t& b) {
-    if (BoxEmpty(b))
-      pixman_region32_clear(&r_);
-    else
-      pixman_region32_reset(&r_, &b);
-  }
-
- private:
-  pixman_region32_t r_;
-};
 
 // Moves a region, first dropping whatever would leave the 32-bit coordinate range.
 void TranslateRegion(pixman_region32_t* r, I64 dx, I64 dy) {
@@ -639,11 +614,6 @@ void FillRegionPixels(Surface& s, const pixman_region32_t& rgn, std::uint32_t pi
   const pixman_box32_t* boxes = pixman_region32_rectangles(&rgn, &n);
   const pixman_box32_t bounds{0, 0, s.width(), s.height()};
   for (int i = 0; i < n; ++i) FillBox(s, Intersect(boxes[i], bounds), pixel);
-}
-
-void DestroyWindowDC(HDC hdc) {
-  DCObj* dc = AsDC(hdc);
-  if (dc && dc->kind == DCObj::Kind::Window) TearDown(dc);
 }
 
 }  // namespace detail

@@ -5,7 +5,11 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "nimbhint/gdi.h"
+#include "nimbhint/gdi/dc.h"
+#include "nimbhint/gdi/objects.h"
+#include "nimbhint/gdi/region.h"
+#include "nimbhint/gdi/surface.h"
+#include "nimbhint/gdi/types.h"
 
 namespace gdi::detail {
 
@@ -77,7 +81,9 @@ struct BitmapObj : HBITMAP__ {
 };
 
 // Boxes in surface coordinates (right and bottom exclusive).
-inline bool BoxEmpty(const pixman_box32_t& b) { return b.x1 >= b.x2 || b.y1 >= b.y2; }
+inline bool BoxEmpty(const pixman_box32_t& b) {
+  return b.x1 >= b.x2 || b.y1 >= b.y2;
+}
 inline pixman_box32_t Intersect(const pixman_box32_t& a, const pixman_box32_t& b) {
   return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
 }
@@ -111,11 +117,21 @@ inline Obj* AsKind(HGDIOBJ obj) {
   ObjHeader* h = Header(obj);
   return h && h->kind == K ? static_cast<Obj*>(static_cast<Handle*>(obj)) : nullptr;
 }
-inline RegionObj* AsRegion(HGDIOBJ obj) { return AsKind<RegionObj, HRGN__, ObjKind::Region>(obj); }
-inline FontObj* AsFont(HGDIOBJ obj) { return AsKind<FontObj, HFONT__, ObjKind::Font>(obj); }
-inline PenObj* AsPen(HGDIOBJ obj) { return AsKind<PenObj, HPEN__, ObjKind::Pen>(obj); }
-inline BrushObj* AsBrush(HGDIOBJ obj) { return AsKind<BrushObj, HBRUSH__, ObjKind::Brush>(obj); }
-inline BitmapObj* AsBitmap(HGDIOBJ obj) { return AsKind<BitmapObj, HBITMAP__, ObjKind::Bitmap>(obj); }
+inline RegionObj* AsRegion(HGDIOBJ obj) {
+  return AsKind<RegionObj, HRGN__, ObjKind::Region>(obj);
+}
+inline FontObj* AsFont(HGDIOBJ obj) {
+  return AsKind<FontObj, HFONT__, ObjKind::Font>(obj);
+}
+inline PenObj* AsPen(HGDIOBJ obj) {
+  return AsKind<PenObj, HPEN__, ObjKind::Pen>(obj);
+}
+inline BrushObj* AsBrush(HGDIOBJ obj) {
+  return AsKind<BrushObj, HBRUSH__, ObjKind::Brush>(obj);
+}
+inline BitmapObj* AsBitmap(HGDIOBJ obj) {
+  return AsKind<BitmapObj, HBITMAP__, ObjKind::Bitmap>(obj);
+}
 
 // One recorded path: closed polygons in DC coordinates, in 1/64 pixel units (26.6 fixed).
 // The polygons of one figure (one glyph, one rectangle) fill by the non-zero winding rule among
@@ -152,7 +168,7 @@ struct DCObj : HDC__ {
   // Window DCs: the window, and the clip the window system computed, in surface coordinates.
   HWND hwnd = nullptr;
   Surface* windowSurface = nullptr;
-  POINT windowOrigin{};         // where DC (0, 0) lies on windowSurface
+  POINT windowOrigin{};          // where DC (0, 0) lies on windowSurface
   pixman_region32_t systemClip;  // valid for window DCs: window, regions, children excluded
   RECT drawnBounds{};            // union of what was painted since GetDC, surface coordinates
   bool drawnAny = false;
@@ -198,10 +214,6 @@ bool GetDrawTarget(DCObj* dc, DrawTarget& out);
 void TargetOf(DCObj* dc, DrawTarget& out);
 // Records that a rectangle of the surface was painted (window DCs report it on release).
 void NoteDrawn(DCObj* dc, const pixman_box32_t& box);
-
-// Window-system hook: creates a window DC. Implemented by the window module.
-HDC CreateWindowDC(HWND hwnd, const pixman_region32_t* extraClipWindowCoords);
-void DestroyWindowDC(HDC hdc);
 
 // Fills the region (surface coordinates, already clipped) with a solid pixel value.
 void FillRegionPixels(Surface& s, const pixman_region32_t& rgn, std::uint32_t pixel);

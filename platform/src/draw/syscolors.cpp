@@ -1,5 +1,5 @@
 // The classic "Windows Standard" colour scheme.
-#include "nimbhint/gdi/window.h"
+#include "nimbhint/gdi/syscolors.h"
 
 namespace gdi {
 namespace {

@@ -27,8 +27,8 @@
 // rounded up to whole pixels, so that every letter lies inside its cell; for a cell-height
 // request they are split so that they add up to exactly that height. Glyphs are hinted with the
 // TrueType bytecode interpreter in its classic mode, advances are whole pixels.
-#include "draw/text_internal.h"
 #include "draw/blend.h"
+#include "draw/text_internal.h"
 
 #include FT_DRIVER_H
 #include FT_MODULE_H
@@ -159,14 +159,6 @@ class FontSystem {
   std::map<std::pair<std::string, int>, FileInfo> files_;
   std::vector<Candidate> List(FcPattern* pattern);
 };
-
-char32_t Cp1252ToUnicode(unsigned char byte) {
-  static constexpr char16_t k80[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  return byte >= 0x80 && byte < 0xA0 ? char32_t(k80[byte - 0x80]) : char32_t(byte);
-}
 
 FcConfig* LoadFontConfigFile(const std::string& path, std::string* error) {
   auto fail = [&](const std::string& why) -> FcConfig* {

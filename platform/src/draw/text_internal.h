@@ -11,13 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "draw/cp1252.h"
 #include "draw/gdi_internal.h"
 
 namespace gdi::detail {
-
-// Code page 1252 byte to Unicode. The five bytes that the code page leaves undefined (0x81, 0x8D,
-// 0x8F, 0x90, 0x9D) map to the C1 control of the same value, as Windows converts them.
-char32_t Cp1252ToUnicode(unsigned char byte);
 
 // Loads a fontconfig configuration file into a new configuration with its fonts scanned.
 // nullptr, with the reason in *error, when the file is missing or does not parse.

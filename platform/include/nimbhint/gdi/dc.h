@@ -2,6 +2,7 @@
 #pragma once
 #include "nimbhint/gdi/objects.h"
 #include "nimbhint/gdi/region.h"
+#include "nimbhint/gdi/surface.h"
 #include "nimbhint/gdi/types.h"
 
 namespace gdi {
@@ -67,8 +68,8 @@ HRGN PathToRegion(HDC hdc);
 
 // Text. Strings are bytes in code page 1252; the count governs (a NUL is an ordinary character).
 struct TEXTMETRICA {
-  LONG tmHeight, tmAscent, tmDescent, tmInternalLeading, tmExternalLeading, tmAveCharWidth,
-      tmMaxCharWidth, tmWeight, tmOverhang, tmDigitizedAspectX, tmDigitizedAspectY;
+  LONG tmHeight, tmAscent, tmDescent, tmInternalLeading, tmExternalLeading, tmAveCharWidth, tmMaxCharWidth,
+      tmWeight, tmOverhang, tmDigitizedAspectX, tmDigitizedAspectY;
   BYTE tmFirstChar, tmLastChar, tmDefaultChar, tmBreakChar, tmItalic, tmUnderlined, tmStruckOut,
       tmPitchAndFamily, tmCharSet;
 };

@@ -1,5 +1,5 @@
 // The window system: a desktop of windows with bounds, z-order, window regions, a message queue,
-// timers on an injected clock, input, and a display backend (headless in memory, or X11).
+// timers on an injected clock (clock.h), input, and a display backend (backend.h).
 //
 // One Desktop object is the whole window system of a program; nothing in this layer is global.
 // Functions that take an HWND find their desktop through the window.
@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "nimbhint/gdi/backend.h"
+#include "nimbhint/gdi/clock.h"
 #include "nimbhint/gdi/region.h"
 #include "nimbhint/gdi/surface.h"
 #include "nimbhint/gdi/types.h"
@@ -23,7 +25,8 @@ constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000, WS_CHILD = 0x
                 WS_DLGFRAME = 0x00400000, WS_SYSMENU = 0x00080000, WS_THICKFRAME = 0x00040000,
                 WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000, WS_MINIMIZEBOX = 0x00020000,
                 WS_MAXIMIZEBOX = 0x00010000,
-                WS_OVERLAPPEDWINDOW = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+                WS_OVERLAPPEDWINDOW =
+                    WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr DWORD WS_EX_DLGMODALFRAME = 0x1, WS_EX_TOPMOST = 0x8, WS_EX_TOOLWINDOW = 0x80,
                 WS_EX_WINDOWEDGE = 0x100, WS_EX_CLIENTEDGE = 0x200, WS_EX_RTLREADING = 0x2000,
                 WS_EX_LEFTSCROLLBAR = 0x4000, WS_EX_RIGHT = 0x1000, WS_EX_NOACTIVATE = 0x08000000;
@@ -31,15 +34,15 @@ constexpr UINT CS_VREDRAW = 0x1, CS_HREDRAW = 0x2, CS_DBLCLKS = 0x8, CS_SAVEBITS
                CS_DROPSHADOW = 0x20000;
 
 // Messages (the numbers are the classic ones).
-constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003,
-               WM_SIZE = 0x0005, WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008,
-               WM_ENABLE = 0x000A, WM_SETTEXT = 0x000C, WM_PAINT = 0x000F, WM_CLOSE = 0x0010,
-               WM_QUIT = 0x0012, WM_ERASEBKGND = 0x0014, WM_SHOWWINDOW = 0x0018,
-               WM_SETTINGCHANGE = 0x001A, WM_NCPAINT = 0x0085, WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101,
-               WM_CHAR = 0x0102, WM_TIMER = 0x0113, WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201,
-               WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204,
-               WM_RBUTTONUP = 0x0205, WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208,
-               WM_MOUSEWHEEL = 0x020A, WM_MOUSELEAVE = 0x02A3, WM_USER = 0x0400;
+constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM_SIZE = 0x0005,
+               WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_ENABLE = 0x000A,
+               WM_SETTEXT = 0x000C, WM_PAINT = 0x000F, WM_CLOSE = 0x0010, WM_QUIT = 0x0012,
+               WM_ERASEBKGND = 0x0014, WM_SHOWWINDOW = 0x0018, WM_SETTINGCHANGE = 0x001A, WM_NCPAINT = 0x0085,
+               WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102, WM_TIMER = 0x0113,
+               WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202,
+               WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205,
+               WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MOUSEWHEEL = 0x020A, WM_MOUSELEAVE = 0x02A3,
+               WM_USER = 0x0400;
 constexpr UINT WM_RBUTTONDBLCLK = 0x0206, WM_MBUTTONDBLCLK = 0x0209;
 // WM_ACTIVATE: WPARAM says how; LPARAM is the other window (the one losing or gaining).
 constexpr WPARAM WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
@@ -49,13 +52,17 @@ constexpr WPARAM MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL 
 constexpr LPARAM MAKELPARAM(int lo, int hi) {
   return LPARAM((std::uint32_t(std::uint16_t(lo)) | (std::uint32_t(std::uint16_t(hi)) << 16)));
 }
-constexpr int GET_X_LPARAM(LPARAM lp) { return std::int16_t(std::uint16_t(lp & 0xFFFF)); }
-constexpr int GET_Y_LPARAM(LPARAM lp) { return std::int16_t(std::uint16_t((lp >> 16) & 0xFFFF)); }
+constexpr int GET_X_LPARAM(LPARAM lp) {
+  return std::int16_t(std::uint16_t(lp & 0xFFFF));
+}
+constexpr int GET_Y_LPARAM(LPARAM lp) {
+  return std::int16_t(std::uint16_t((lp >> 16) & 0xFFFF));
+}
 // Virtual keys for WM_KEYDOWN / WM_KEYUP.
 constexpr UINT VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
                VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
-               VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
-               VK_DOWN = 0x28, VK_DELETE = 0x2E;
+               VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
+               VK_DELETE = 0x2E;
 
 struct MSG {
   HWND hwnd = nullptr;
@@ -67,37 +74,6 @@ struct MSG {
 };
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-
-// Time source for timers, message times and hint pauses. Tests and scripted runs use ManualClock.
-class Clock {
- public:
-  virtual ~Clock() = default;
-  virtual std::uint64_t NowMs() const = 0;
-};
-class ManualClock final : public Clock {
- public:
-  explicit ManualClock(std::uint64_t start = 0) : now_(start) {}
-  std::uint64_t NowMs() const override { return now_; }
-  void Advance(std::uint64_t ms) { now_ += ms; }
-  void Set(std::uint64_t ms) { now_ = ms; }
-
- private:
-  std::uint64_t now_;
-};
-class SteadyClock final : public Clock {
- public:
-  std::uint64_t NowMs() const override;
-};
-
-// The mouse cursor's image: alpha of width*height pixels, row-major, 0 = transparent.
-struct CursorInfo {
-  int width = 32, height = 32;
-  POINT hotSpot{};
-  std::vector<std::uint8_t> alpha;  // empty when the image is not available
-};
-// The standard arrow cursor of the headless desktop: 32 x 32, hot spot (0, 0) at its tip, the
-// arrow 12 pixels wide with its lowest visible row at row 20.
-CursorInfo StandardArrowCursor();
 
 struct WindowParams {
   DWORD style = 0;
@@ -111,52 +87,8 @@ struct WindowParams {
   void* userData = nullptr;
 };
 
-class Desktop;
-
-// What a display (X11) or the in-memory screen does with top-level windows. The Desktop calls
-// these after it changed its own model; a backend never changes the model except through the
-// Desktop's Inject* input calls from WaitForEvents.
-class Backend {
- public:
-  virtual ~Backend() = default;
-  virtual const char* Name() const = 0;
-  virtual void Attach(Desktop& desktop) { desktop_ = &desktop; }
-  virtual SIZE ScreenSize() const = 0;
-  virtual void WindowCreated(HWND) {}
-  virtual void WindowDestroyed(HWND) {}
-  virtual void WindowBoundsChanged(HWND) {}
-  virtual void WindowShown(HWND, bool /*visible*/) {}
-  virtual void WindowZOrderChanged(HWND) {}
-  virtual void WindowRegionChanged(HWND) {}
-  virtual void WindowTitleChanged(HWND) {}
-  // The window's pixels in `dirty` (window coordinates) changed; blit them.
-  virtual void WindowPixelsChanged(HWND, const RECT& /*dirty*/) {}
-  virtual void FocusChanged(HWND) {}
-  virtual void SetCapture(HWND) {}
-  virtual void WarpPointer(POINT) {}
-  // Waits until input arrived (fed through the Desktop's Inject* calls) or the clock reached
-  // deadlineMs (none: no deadline). Returns false when no event can ever come (the headless
-  // desktop with nothing scheduled, or a lost display connection), so message loops end.
-  virtual bool WaitForEvents(std::optional<std::uint64_t> deadlineMs) = 0;
-  virtual CursorInfo Cursor() const { return StandardArrowCursor(); }
-  virtual void Flush() {}
-
- protected:
-  Desktop* desktop_ = nullptr;
-};
-
-// The in-memory display: input comes only from Inject* calls, so with a ManualClock waiting for a
-// deadline advances the clock to it.
-std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen = {1920, 1080});
-// The X11 display named by `display` (nullptr: $DISPLAY); nullptr with a message when it cannot open.
-std::unique_ptr<Backend> CreateX11Backend(const char* display, std::string* error);
-// NIMBHINT_BACKEND=headless|x11 forces a choice; otherwise X11 when $DISPLAY is set and opens.
-std::unique_ptr<Backend> CreateDefaultBackend(std::string* error = nullptr);
-bool BackendIsHeadless(const Backend& b);
-
-constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXCURSOR = 13, SM_CYCURSOR = 14,
-              SM_XVIRTUALSCREEN = 76, SM_YVIRTUALSCREEN = 77, SM_CXVIRTUALSCREEN = 78,
-              SM_CYVIRTUALSCREEN = 79;
+constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXCURSOR = 13, SM_CYCURSOR = 14, SM_XVIRTUALSCREEN = 76,
+              SM_YVIRTUALSCREEN = 77, SM_CXVIRTUALSCREEN = 78, SM_CYVIRTUALSCREEN = 79;
 constexpr UINT PM_NOREMOVE = 0, PM_REMOVE = 1;
 
 class Desktop {
@@ -172,7 +104,7 @@ class Desktop {
 
   // Windows.
   HWND CreateWindowExA(const WindowParams& p);  // sends WM_CREATE; WS_VISIBLE shows it
-  bool DestroyWindow(HWND hwnd);                 // children first; sends WM_DESTROY
+  bool DestroyWindow(HWND hwnd);                // children first; sends WM_DESTROY
   bool IsWindow(HWND hwnd) const;
   std::vector<HWND> TopLevelWindows() const;  // z-order, top-most first
   std::vector<HWND> Children(HWND parent) const;
@@ -200,6 +132,18 @@ class Desktop {
   void InjectKey(UINT vk, bool down);
   void InjectChar(char ch);
   bool KeyIsDown(UINT vk) const;  // from the InjectKey calls so far
+  // Pointer motion that the display attributes to one of our top-level windows, or to none
+  // (overTopLevel nullptr: the pointer is over another program's window or the bare root). With a
+  // window given, hit-testing runs inside it only; with none, the window under the cursor gets
+  // WM_MOUSELEAVE. The capture window still gets every move.
+  void InjectPointerMove(POINT screen, HWND overTopLevel);
+  // What the display did by itself; neither calls back into the backend's Window* hooks. The
+  // window manager moved or resized a top-level window (screen coordinates): the model follows,
+  // WM_MOVE / WM_SIZE are sent, and a resize invalidates the window.
+  void NoteExternalBounds(HWND hwnd, const RECT& screen);
+  // The display activated a top-level window (focus click, window manager): the active window
+  // changes and WM_ACTIVATE is sent; nullptr when another program became active.
+  void NoteExternalActivate(HWND hwnd);
   POINT GetCursorPos() const;
   HWND GetFocus() const;
   HWND SetFocus(HWND hwnd);  // sends WM_KILLFOCUS/WM_SETFOCUS; returns the previous focus
@@ -220,10 +164,9 @@ class Desktop {
   Surface CaptureWindow(HWND hwnd) const;
   static constexpr std::uint32_t kBackgroundPixel = 0x00008080;  // teal, as the classic desktop
 
-  struct Impl;
-  Impl& impl() const { return *impl_; }
-
  private:
+  struct Impl;
+  friend struct DesktopAccess;  // the window module's own files
   Clock& clock_;
   std::unique_ptr<Backend> backend_;
   std::unique_ptr<Impl> impl_;
@@ -282,18 +225,5 @@ struct PAINTSTRUCT {
 // Like GetDC, also clipped to the update region, which it then empties.
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 bool EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
-
-// Classic system colours (COLOR_ indices 0..30): the Windows standard scheme.
-constexpr int COLOR_SCROLLBAR = 0, COLOR_BACKGROUND = 1, COLOR_ACTIVECAPTION = 2,
-              COLOR_INACTIVECAPTION = 3, COLOR_MENU = 4, COLOR_WINDOW = 5, COLOR_WINDOWFRAME = 6,
-              COLOR_MENUTEXT = 7, COLOR_WINDOWTEXT = 8, COLOR_CAPTIONTEXT = 9,
-              COLOR_ACTIVEBORDER = 10, COLOR_INACTIVEBORDER = 11, COLOR_APPWORKSPACE = 12,
-              COLOR_HIGHLIGHT = 13, COLOR_HIGHLIGHTTEXT = 14, COLOR_BTNFACE = 15,
-              COLOR_BTNSHADOW = 16, COLOR_GRAYTEXT = 17, COLOR_BTNTEXT = 18,
-              COLOR_INACTIVECAPTIONTEXT = 19, COLOR_BTNHIGHLIGHT = 20, COLOR_3DDKSHADOW = 21,
-              COLOR_3DLIGHT = 22, COLOR_INFOTEXT = 23, COLOR_INFOBK = 24, COLOR_HOTLIGHT = 26,
-              COLOR_GRADIENTACTIVECAPTION = 27, COLOR_GRADIENTINACTIVECAPTION = 28,
-              COLOR_MENUHILIGHT = 29, COLOR_MENUBAR = 30;
-COLORREF GetSysColor(int index);  // 0 for an index outside the table
 
 }  // namespace gdi

@@ -1,9 +1,7 @@
 // The in-memory display: a screen of a given size that shows nothing anywhere. Input comes only
-// from the Desktop's Inject* calls, so waiting means waiting for the clock: a ManualClock is
-// advanced to the deadline at once, a real clock is slept on.
-#include <chrono>
-#include <thread>
-
+// from the Desktop's Inject* calls, so waiting means waiting for the clock: a manual clock jumps
+// to the deadline at once, a real clock is slept on.
+#include "nimbhint/gdi/backend.h"
 #include "nimbhint/gdi/window.h"
 
 namespace gdi {
@@ -13,17 +11,17 @@ class HeadlessBackend final : public Backend {
  public:
   explicit HeadlessBackend(SIZE screen) : screen_(screen) {}
   const char* Name() const override { return "headless"; }
+  BackendCapabilities Capabilities() const override {
+    BackendCapabilities c;
+    c.headless = true;
+    c.shapedWindows = true;  // Capture composes and WindowFromPoint hit-tests through regions
+    return c;
+  }
   SIZE ScreenSize() const override { return screen_; }
 
   bool WaitForEvents(std::optional<std::uint64_t> deadlineMs) override {
     if (!deadlineMs || !desktop_) return false;
-    Clock& clock = desktop_->clock();
-    if (auto* manual = dynamic_cast<ManualClock*>(&clock)) {
-      if (manual->NowMs() < *deadlineMs) manual->Set(*deadlineMs);
-      return true;
-    }
-    const std::uint64_t now = clock.NowMs();
-    if (now < *deadlineMs) std::this_thread::sleep_for(std::chrono::milliseconds(*deadlineMs - now));
+    desktop_->clock().WaitUntil(*deadlineMs);
     return true;
   }
 
@@ -80,7 +78,7 @@ std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen) {
 }
 
 bool BackendIsHeadless(const Backend& b) {
-  return dynamic_cast<const HeadlessBackend*>(&b) != nullptr;
+  return b.Capabilities().headless;
 }
 
 }  // namespace gdi

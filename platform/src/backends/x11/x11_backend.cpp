@@ -26,8 +26,10 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include "draw/cp1252.h"
+#include "draw/rect.h"
+#include "nimbhint/gdi/backend.h"
 #include "nimbhint/gdi/window.h"
-#include "window/window_internal.h"
 
 // Xlib last: its macros (None, Bool, Status, True, False) must not reach our headers.
 #include <X11/XKBlib.h>
@@ -43,37 +45,11 @@
 namespace gdi {
 namespace {
 
-// Code page 1252 in the range 0x80..0x9F; 0 where the code page leaves the byte undefined.
-constexpr char32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char32_t Cp1252ToUnicode(unsigned char c) {
-  if (c < 0x80 || c >= 0xA0) return c;
-  char32_t u = kCp1252High[c - 0x80];
-  return u ? u : 0xFFFD;
-}
-
-void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += char(u);
-  } else if (u < 0x800) {
-    out += char(0xC0 | (u >> 6));
-    out += char(0x80 | (u & 0x3F));
-  } else {
-    out += char(0xE0 | (u >> 12));
-    out += char(0x80 | ((u >> 6) & 0x3F));
-    out += char(0x80 | (u & 0x3F));
-  }
-}
-
-std::string Cp1252ToUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (unsigned char c : s) AppendUtf8(out, Cp1252ToUnicode(c));
-  return out;
-}
+using detail::Cp1252ToUtf8;
+using detail::RectContains;
+using detail::RectEmpty;
+using detail::RectIntersect;
+using detail::RectUnion;
 
 // WM_NAME is ISO 8859-1, which agrees with code page 1252 outside 0x80..0x9F.
 std::string Cp1252ToLatin1(std::string_view s) {
@@ -90,11 +66,8 @@ unsigned char Cp1252FromKeysym(KeySym ks) {
     u = char32_t(ks - 0x01000000);
   else if (ks == XK_EuroSign)
     u = 0x20AC;
-  if (u == 0) return 0;
-  if (u >= 0xA0 && u <= 0xFF) return (unsigned char)u;
-  for (int i = 0; i < 32; ++i)
-    if (kCp1252High[i] == u) return (unsigned char)(0x80 + i);
-  return 0;
+  if (u < 0x80) return 0;
+  return detail::Cp1252FromUnicode(u);
 }
 
 constexpr UINT kVkInsert = 0x2D, kVkF1 = 0x70;
@@ -170,25 +143,6 @@ int ClampCoord(long v) {
 }
 unsigned ClampSize(long v) {
   return unsigned(std::clamp<long>(v, 1, SHRT_MAX));
-}
-
-bool Contains(const RECT& r, POINT p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-RECT Intersect(const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  if (r.left >= r.right || r.top >= r.bottom) return RECT{};
-  return r;
-}
-bool IsEmpty(const RECT& r) {
-  return r.left >= r.right || r.top >= r.bottom;
-}
-RECT Union(const RECT& a, const RECT& b) {
-  if (IsEmpty(a)) return b;
-  if (IsEmpty(b)) return a;
-  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
 }
 
 bool Disabled(const char* extension) {
@@ -294,6 +248,11 @@ class X11Backend final : public Backend {
   ~X11Backend() override;
 
   const char* Name() const override { return "x11"; }
+  BackendCapabilities Capabilities() const override {
+    BackendCapabilities c;
+    c.shapedWindows = haveShape_;
+    return c;
+  }
   SIZE ScreenSize() const override { return screen_; }
   void WindowCreated(HWND hwnd) override;
   void WindowDestroyed(HWND hwnd) override;
@@ -448,11 +407,11 @@ HWND X11Backend::FindByXid(Window xid) const {
 }
 
 void X11Backend::WindowCreated(HWND hwnd) {
-  if (!detail::IsTopLevel(hwnd) || wins_.count(hwnd)) return;
+  if (!view_.IsTopLevel(hwnd) || wins_.count(hwnd)) return;
   // A pop-up with a caption is a dialog and belongs to the window manager like any form.
   DWORD style = GetWindowStyle(hwnd);
-  bool popup = detail::IsPopup(hwnd) && (style & WS_CAPTION) != WS_CAPTION;
-  RECT r = detail::WindowScreenRect(hwnd);
+  bool popup = view_.IsPopup(hwnd) && (style & WS_CAPTION) != WS_CAPTION;
+  RECT r = view_.WindowScreenRect(hwnd);
 
   XSetWindowAttributes a{};
   a.background_pixmap = 0;  // None: the server never clears what we are about to blit
@@ -513,7 +472,7 @@ void X11Backend::WindowDestroyed(HWND hwnd) {
 void X11Backend::WindowBoundsChanged(HWND hwnd) {
   XWin* w = Find(hwnd);
   if (!w) return;
-  RECT r = detail::WindowScreenRect(hwnd);
+  RECT r = view_.WindowScreenRect(hwnd);
   if (!w->overrideRedirect) SetNormalHints(hwnd, *w);
   w->configureSerial = NextRequest(dpy_);
   XMoveResizeWindow(dpy_, w->xid, ClampCoord(r.left), ClampCoord(r.top), ClampSize(r.right - r.left),
@@ -528,8 +487,8 @@ void X11Backend::WindowShown(HWND hwnd, bool) {
 
 // X has no empty windows: a window of zero width or height stays unmapped while the model shows it.
 void X11Backend::UpdateMapping(HWND hwnd, XWin& w) {
-  RECT r = detail::WindowScreenRect(hwnd);
-  bool want = detail::WindowShownFlag(hwnd) && !IsEmpty(r);
+  RECT r = view_.WindowScreenRect(hwnd);
+  bool want = view_.WindowShownFlag(hwnd) && !RectEmpty(r);
   if (want == w.mapped) return;
   w.mapped = want;
   if (want) {
@@ -551,7 +510,7 @@ void X11Backend::UpdateMapping(HWND hwnd, XWin& w) {
 }
 
 void X11Backend::SetTitle(HWND hwnd, const XWin& w) {
-  std::string title = detail::WindowTitle(hwnd);
+  std::string title = view_.WindowTitle(hwnd);
   std::string latin1 = Cp1252ToLatin1(title), utf8 = Cp1252ToUtf8(title);
   auto bytes = [](const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); };
   XChangeProperty(dpy_, w.xid, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes(latin1), int(latin1.size()));
@@ -568,7 +527,7 @@ void X11Backend::SetTitle(HWND hwnd, const XWin& w) {
 void X11Backend::SetNormalHints(HWND hwnd, const XWin& w) {
   XSizeHints* h = XAllocSizeHints();
   if (!h) return;
-  RECT r = detail::WindowScreenRect(hwnd);
+  RECT r = view_.WindowScreenRect(hwnd);
   h->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
   h->x = r.left;
   h->y = r.top;
@@ -589,18 +548,18 @@ void X11Backend::SetTransientAndType(HWND hwnd, const XWin& w) {
   if (w.overrideRedirect) {
     type = atoms_[kNetWmWindowTypeTooltip];
   } else {
-    HWND owner = detail::WindowOwner(hwnd);
-    HWND ownerTop = owner ? detail::TopLevelOf(owner) : nullptr;
+    HWND owner = view_.WindowOwner(hwnd);
+    HWND ownerTop = owner ? view_.TopLevelOf(owner) : nullptr;
     auto it = ownerTop && ownerTop != hwnd ? wins_.find(ownerTop) : wins_.end();
     // An owner that is not on the screen (the application's hidden window) makes no dialog.
-    if (it != wins_.end() && detail::WindowShownFlag(ownerTop)) {
+    if (it != wins_.end() && view_.WindowShownFlag(ownerTop)) {
       XSetTransientForHint(dpy_, w.xid, it->second.xid);
       type = atoms_[kNetWmWindowTypeDialog];
     } else {
       XDeleteProperty(dpy_, w.xid, XA_WM_TRANSIENT_FOR);
       if (GetWindowExStyle(hwnd) & WS_EX_DLGMODALFRAME) type = atoms_[kNetWmWindowTypeDialog];
     }
-    if (detail::IsTopMost(hwnd)) {
+    if (view_.IsTopMost(hwnd)) {
       Atom above = atoms_[kNetWmStateAbove];
       XChangeProperty(dpy_, w.xid, atoms_[kNetWmState], XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(&above), 1);
@@ -614,9 +573,9 @@ void X11Backend::SetTransientAndType(HWND hwnd, const XWin& w) {
 
 // Top-most windows (hints) go back above everything else, in the model's order.
 void X11Backend::RaiseTopMost() {
-  for (HWND h : detail::VisibleTopLevelsBottomUp(*desktop_)) {
+  for (HWND h : view_.VisibleTopLevelsBottomUp()) {
     XWin* w = Find(h);
-    if (w && w->mapped && detail::IsTopMost(h)) XRaiseWindow(dpy_, w->xid);
+    if (w && w->mapped && view_.IsTopMost(h)) XRaiseWindow(dpy_, w->xid);
   }
 }
 
@@ -624,7 +583,7 @@ void X11Backend::WindowZOrderChanged(HWND hwnd) {
   XWin* w = Find(hwnd);
   if (!w || !w->mapped) return;
   std::vector<HWND> order;
-  for (HWND h : detail::VisibleTopLevelsBottomUp(*desktop_)) {
+  for (HWND h : view_.VisibleTopLevelsBottomUp()) {
     XWin* o = Find(h);
     if (o && o->mapped) order.push_back(h);
   }
@@ -641,14 +600,14 @@ void X11Backend::WindowZOrderChanged(HWND hwnd) {
     ch.stack_mode = Above;
     XReconfigureWMWindow(dpy_, w->xid, screenNo_, CWSibling | CWStackMode, &ch);
   }
-  if (!detail::IsTopMost(hwnd)) RaiseTopMost();
+  if (!view_.IsTopMost(hwnd)) RaiseTopMost();
 }
 
 void X11Backend::WindowRegionChanged(HWND hwnd) {
   XWin* w = Find(hwnd);
   if (!w || !haveShape_) return;
   std::vector<RECT> rects;
-  if (!detail::WindowRegionRects(hwnd, rects)) {
+  if (!view_.WindowRegionRects(hwnd, rects)) {
     XShapeCombineMask(dpy_, w->xid, ShapeBounding, 0, 0, 0, ShapeSet);
     if (haveInputShape_) XShapeCombineMask(dpy_, w->xid, ShapeInput, 0, 0, 0, ShapeSet);
     return;
@@ -657,8 +616,8 @@ void X11Backend::WindowRegionChanged(HWND hwnd) {
   xr.reserve(rects.size());
   for (const RECT& r : rects) {
     // A window is never larger than 32767 pixels, so clipping there changes nothing visible.
-    RECT c = Intersect(r, RECT{SHRT_MIN, SHRT_MIN, SHRT_MAX, SHRT_MAX});
-    if (IsEmpty(c)) continue;
+    RECT c = RectIntersect(r, RECT{SHRT_MIN, SHRT_MIN, SHRT_MAX, SHRT_MAX});
+    if (RectEmpty(c)) continue;
     xr.push_back(XRectangle{short(c.left), short(c.top), (unsigned short)(c.right - c.left),
                             (unsigned short)(c.bottom - c.top)});
   }
@@ -672,12 +631,12 @@ void X11Backend::WindowTitleChanged(HWND hwnd) {
 }
 
 void X11Backend::WindowPixelsChanged(HWND hwnd, const RECT& dirty) {
-  HWND top = detail::TopLevelOf(hwnd);
+  HWND top = view_.TopLevelOf(hwnd);
   XWin* w = top ? Find(top) : nullptr;
   if (!w) return;
   RECT rc = dirty;
   if (top != hwnd) {
-    RECT child = detail::WindowScreenRect(hwnd), parent = detail::WindowScreenRect(top);
+    RECT child = view_.WindowScreenRect(hwnd), parent = view_.WindowScreenRect(top);
     LONG dx = child.left - parent.left, dy = child.top - parent.top;
     rc = RECT{rc.left + dx, rc.top + dy, rc.right + dx, rc.bottom + dy};
   }
@@ -686,10 +645,10 @@ void X11Backend::WindowPixelsChanged(HWND hwnd, const RECT& dirty) {
 
 void X11Backend::Blit(HWND top, XWin& w, RECT rc) {
   if (!w.mapped) return;
-  const Surface* s = detail::WindowSurface(top);
+  const Surface* s = view_.WindowSurface(top);
   if (!s || s->empty()) return;
-  rc = Intersect(rc, RECT{0, 0, s->width(), s->height()});
-  if (IsEmpty(rc)) return;
+  rc = RectIntersect(rc, RECT{0, 0, s->width(), s->height()});
+  if (RectEmpty(rc)) return;
   const long area = long(rc.right - rc.left) * (rc.bottom - rc.top);
   if (haveShm_ && area >= kShmMinPixels && PutShared(w.xid, *s, rc)) return;
   if (direct_)
@@ -832,7 +791,7 @@ void X11Backend::PutConverted(Window xid, const Surface& s, const RECT& rc) {
 }
 
 void X11Backend::FocusChanged(HWND hwnd) {
-  HWND top = hwnd ? detail::TopLevelOf(hwnd) : nullptr;
+  HWND top = hwnd ? view_.TopLevelOf(hwnd) : nullptr;
   XWin* w = top ? Find(top) : nullptr;
   if (!w || w->overrideRedirect || !w->viewable || xFocus_ == w->xid) return;
   // Move the keyboard between our own windows, and take it on a server without a window manager;
@@ -901,14 +860,14 @@ void X11Backend::ProcessPending() {
     Handle(ev);
   }
   for (auto& [hwnd, w] : wins_) {
-    if (IsEmpty(w.exposed)) continue;
+    if (RectEmpty(w.exposed)) continue;
     RECT rc = w.exposed;
     w.exposed = RECT{};
     Blit(hwnd, w, rc);
   }
   if (focusLost_) {
     focusLost_ = false;
-    if (xFocus_ == 0 && desktop_->GetActiveWindow()) detail::NoteExternalActivate(*desktop_, nullptr);
+    if (xFocus_ == 0 && desktop_->GetActiveWindow()) desktop_->NoteExternalActivate(nullptr);
   }
   XFlush(dpy_);
 }
@@ -916,13 +875,13 @@ void X11Backend::ProcessPending() {
 // The window the pointer is over: the event's window while the pointer lies in its shape, none
 // when a grab reports it elsewhere.
 HWND X11Backend::PointerTarget(HWND hwnd, POINT screen) const {
-  RECT r = detail::WindowScreenRect(hwnd);
-  if (!Contains(r, screen)) return nullptr;
+  RECT r = view_.WindowScreenRect(hwnd);
+  if (!RectContains(r, screen)) return nullptr;
   std::vector<RECT> rects;
-  if (!detail::WindowRegionRects(hwnd, rects)) return hwnd;
+  if (!view_.WindowRegionRects(hwnd, rects)) return hwnd;
   POINT local{screen.x - r.left, screen.y - r.top};
   for (const RECT& rc : rects)
-    if (Contains(rc, local)) return hwnd;
+    if (RectContains(rc, local)) return hwnd;
   return nullptr;
 }
 
@@ -936,8 +895,8 @@ void X11Backend::Handle(XEvent& ev) {
   XWin* w = Find(hwnd);
   switch (ev.type) {
     case Expose:
-      w->exposed = Union(w->exposed, RECT{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
-                                          ev.xexpose.y + ev.xexpose.height});
+      w->exposed = RectUnion(w->exposed, RECT{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
+                                              ev.xexpose.y + ev.xexpose.height});
       break;
     case MotionNotify: {
       // Only the newest of a run of motions on the same window matters.
@@ -948,7 +907,7 @@ void X11Backend::Handle(XEvent& ev) {
         XNextEvent(dpy_, &ev);
       }
       POINT pt{ev.xmotion.x_root, ev.xmotion.y_root};
-      detail::InjectPointerMove(*desktop_, pt, PointerTarget(hwnd, pt));
+      desktop_->InjectPointerMove(pt, PointerTarget(hwnd, pt));
       break;
     }
     case ButtonPress:
@@ -959,19 +918,19 @@ void X11Backend::Handle(XEvent& ev) {
                                                   : -1;
       if (button < 0) break;  // wheel and extra buttons
       POINT pt{ev.xbutton.x_root, ev.xbutton.y_root};
-      detail::InjectPointerMove(*desktop_, pt, PointerTarget(hwnd, pt));
+      desktop_->InjectPointerMove(pt, PointerTarget(hwnd, pt));
       desktop_->InjectMouseButton(button, ev.type == ButtonPress);
       break;
     }
     case EnterNotify: {
       POINT pt{ev.xcrossing.x_root, ev.xcrossing.y_root};
-      detail::InjectPointerMove(*desktop_, pt, PointerTarget(hwnd, pt));
+      desktop_->InjectPointerMove(pt, PointerTarget(hwnd, pt));
       break;
     }
     case LeaveNotify:
       // Where the pointer went next, another of our windows reports with its EnterNotify.
       if (ev.xcrossing.detail != NotifyInferior)
-        detail::InjectPointerMove(*desktop_, POINT{ev.xcrossing.x_root, ev.xcrossing.y_root}, nullptr);
+        desktop_->InjectPointerMove(POINT{ev.xcrossing.x_root, ev.xcrossing.y_root}, nullptr);
       break;
     case KeyPress:
     case KeyRelease:
@@ -1009,7 +968,7 @@ void X11Backend::Handle(XEvent& ev) {
         break;
       xFocus_ = w->xid;
       focusLost_ = false;
-      if (desktop_->GetActiveWindow() != hwnd) detail::NoteExternalActivate(*desktop_, hwnd);
+      if (desktop_->GetActiveWindow() != hwnd) desktop_->NoteExternalActivate(hwnd);
       break;
     case FocusOut:
       if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyPointerRoot ||
@@ -1059,7 +1018,7 @@ void X11Backend::HandleConfigure(HWND hwnd, XWin& w, const XConfigureEvent& ev) 
     if (!XTranslateCoordinates(dpy_, w.xid, root_, 0, 0, &x, &y, &child)) return;
   }
   RECT r{x, y, x + ev.width, y + ev.height};
-  if (r != detail::WindowScreenRect(hwnd)) detail::NoteExternalBounds(hwnd, r);
+  if (r != view_.WindowScreenRect(hwnd)) desktop_->NoteExternalBounds(hwnd, r);
 }
 
 }  // namespace

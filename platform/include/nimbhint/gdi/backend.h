@@ -1,0 +1,111 @@
+// The display behind a desktop: the interface a window-system backend implements, what it may
+// read of the window model, and the backends this library provides.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include "nimbhint/gdi/surface.h"
+#include "nimbhint/gdi/types.h"
+
+namespace gdi {
+
+class Desktop;
+
+// The mouse cursor's image: alpha of width*height pixels, row-major, 0 = transparent.
+struct CursorInfo {
+  int width = 32, height = 32;
+  POINT hotSpot{};
+  std::vector<std::uint8_t> alpha;  // empty when the image is not available
+};
+// The standard arrow cursor of the headless desktop: 32 x 32, hot spot (0, 0) at its tip, the
+// arrow 12 pixels wide with its lowest visible row at row 20.
+CursorInfo StandardArrowCursor();
+
+// What a display can do; callers ask this instead of recognising a backend by its type.
+struct BackendCapabilities {
+  bool headless = false;       // shows nothing anywhere; input comes only from Inject* calls
+  bool shapedWindows = false;  // window regions shape what the display shows and hit-tests
+  bool alphaChannel = false;   // top-level windows composite with per-pixel alpha
+  int monitors = 1;
+};
+
+// What a backend may read of a desktop's window model. Every function validates its HWND: a
+// stale, forged or foreign handle gives the neutral result (nullptr, an empty rectangle, false).
+class WindowView {
+ public:
+  WindowView() = default;
+  explicit WindowView(const Desktop& desktop) : desktop_(&desktop) {}
+
+  // The top-level window that hwnd is or lies in (hwnd itself for a top-level window).
+  HWND TopLevelOf(HWND hwnd) const;
+  bool IsTopLevel(HWND hwnd) const;
+  // The pixels of a top-level window: its own surface, exactly its size (nullptr for children;
+  // use TopLevelOf first). Child windows draw into their top-level's surface.
+  const Surface* WindowSurface(HWND hwnd) const;
+  // The window rectangle in screen coordinates (children too).
+  RECT WindowScreenRect(HWND hwnd) const;
+  // The window region's rectangles in window coordinates, band order. False when the window has
+  // no region (the whole rectangle shows); true with an empty vector when the region is empty.
+  bool WindowRegionRects(HWND hwnd, std::vector<RECT>& out) const;
+  // The window's own visibility flag (IsWindowVisible also checks the parents).
+  bool WindowShownFlag(HWND hwnd) const;
+  std::string WindowTitle(HWND hwnd) const;
+  bool IsPopup(HWND hwnd) const;    // WS_POPUP top-level window (hints, menus)
+  bool IsTopMost(HWND hwnd) const;  // WS_EX_TOPMOST, by the style or SetWindowPos(HWND_TOPMOST)
+  HWND WindowOwner(HWND hwnd) const;
+  // Visible top-level windows bottom to top, as Capture composes them (top-most ones last).
+  std::vector<HWND> VisibleTopLevelsBottomUp() const;
+
+ private:
+  const Desktop* desktop_ = nullptr;
+};
+
+// What a display (X11) or the in-memory screen does with top-level windows. The Desktop calls
+// these after it changed its own model. A backend reads the model through its WindowView and
+// changes it only through the Desktop's Inject* and Note* calls, from WaitForEvents.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+  virtual BackendCapabilities Capabilities() const { return {}; }
+  virtual void Attach(Desktop& desktop) {
+    desktop_ = &desktop;
+    view_ = WindowView(desktop);
+  }
+  virtual SIZE ScreenSize() const = 0;
+  virtual void WindowCreated(HWND) {}
+  virtual void WindowDestroyed(HWND) {}
+  virtual void WindowBoundsChanged(HWND) {}
+  virtual void WindowShown(HWND, bool /*visible*/) {}
+  virtual void WindowZOrderChanged(HWND) {}
+  virtual void WindowRegionChanged(HWND) {}
+  virtual void WindowTitleChanged(HWND) {}
+  // The window's pixels in `dirty` (window coordinates) changed; blit them.
+  virtual void WindowPixelsChanged(HWND, const RECT& /*dirty*/) {}
+  virtual void FocusChanged(HWND) {}
+  virtual void SetCapture(HWND) {}
+  virtual void WarpPointer(POINT) {}
+  // Waits until input arrived (fed through the Desktop's Inject* calls) or the clock reached
+  // deadlineMs (none: no deadline). Returns false when no event can ever come (the headless
+  // desktop with nothing scheduled, or a lost display connection), so message loops end.
+  virtual bool WaitForEvents(std::optional<std::uint64_t> deadlineMs) = 0;
+  virtual CursorInfo Cursor() const { return StandardArrowCursor(); }
+  virtual void Flush() {}
+
+ protected:
+  Desktop* desktop_ = nullptr;
+  WindowView view_;
+};
+
+// The in-memory display: input comes only from Inject* calls, so with a ManualClock waiting for a
+// deadline advances the clock to it.
+std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen = {1920, 1080});
+// The X11 display named by `display` (nullptr: $DISPLAY); nullptr with a message when it cannot open.
+std::unique_ptr<Backend> CreateX11Backend(const char* display, std::string* error);
+// NIMBHINT_BACKEND=headless|x11 forces a choice; otherwise X11 when $DISPLAY is set and opens.
+std::unique_ptr<Backend> CreateDefaultBackend(std::string* error = nullptr);
+bool BackendIsHeadless(const Backend& b);  // Capabilities().headless
+
+}  // namespace gdi

@@ -1,0 +1,151 @@
+// Window device contexts: where a window DC may draw (the window through its region, inside its
+// ancestors, less children and clipped siblings), keeping outstanding DCs in step with the model,
+// and reporting what a DC drew to the backend when it is released.
+#include <algorithm>
+
+#include "draw/gdi_internal.h"
+#include "window/desktop_impl.h"
+
+namespace gdi {
+namespace {
+
+// A window DC owns no selection that outlives it: freeing it is deleting it.
+void DestroyWindowDC(HDC hdc) {
+  detail::DCObj* dc = detail::AsDC(hdc);
+  if (dc && dc->kind == detail::DCObj::Kind::Window) delete dc;
+}
+
+HDC CreateWindowDC(HWND hwnd, const pixman_region32_t* extraClipWindowCoords) {
+  Found f = Find(hwnd);
+  if (!f) return nullptr;
+  std::optional<Rgn> extra;
+  if (extraClipWindowCoords) extra.emplace(*extraClipWindowCoords);
+  return f.m->CreateDC(f.w, std::move(extra));
+}
+
+}  // namespace
+
+Rgn Desktop::Impl::VisibleClip(const Window* w) {
+  POINT o = OffsetInTop(w);
+  Rgn clip(RECT{o.x, o.y, o.x + w->width(), o.y + w->height()});
+  for (const Window* a = w; a; a = a->parent) {
+    POINT ao = OffsetInTop(a);
+    Rgn s = Shape(a);
+    s.offset(ao.x, ao.y);
+    clip.intersect(s);
+    if (a->parent && (a->style & WS_CLIPSIBLINGS)) {
+      POINT po = OffsetInTop(a->parent);
+      for (const Window* sib : a->parent->children) {
+        if (sib == a) break;
+        if (!sib->visible) continue;
+        Rgn ss = Shape(sib);
+        ss.offset(po.x + sib->rect.left, po.y + sib->rect.top);
+        clip.subtract(ss);
+      }
+    }
+  }
+  for (const Window* c : w->children) {
+    if (!c->visible) continue;
+    Rgn cs = Shape(c);
+    cs.offset(o.x + c->rect.left, o.y + c->rect.top);
+    clip.subtract(cs);
+  }
+  return clip;
+}
+
+void Desktop::Impl::SetupDCClip(detail::DCObj* dc, Window* w, const std::optional<Rgn>& extra) {
+  Window* top = Top(w);
+  dc->windowSurface = &top->surface;
+  dc->windowOrigin = OffsetInTop(w);
+  Rgn clip = VisibleClip(w);
+  if (extra) {
+    Rgn e = *extra;
+    e.offset(dc->windowOrigin.x, dc->windowOrigin.y);
+    clip.intersect(e);
+  }
+  pixman_region32_copy(&dc->systemClip, clip.get());
+}
+
+void Desktop::Impl::RefreshDCs() {
+  for (LiveDC& l : dcs) {
+    detail::DCObj* dc = detail::AsDC(l.hdc);
+    Window* w = Get(l.hwnd);
+    if (dc && w) SetupDCClip(dc, w, l.extra);
+  }
+}
+
+HDC Desktop::Impl::CreateDC(Window* w, std::optional<Rgn> extra) {
+  auto* dc = new detail::DCObj;
+  dc->kind = detail::DCObj::Kind::Window;
+  dc->hwnd = w->handle;
+  SetupDCClip(dc, w, extra);
+  dcs.push_back({dc, w->handle, std::move(extra)});
+  return dc;
+}
+
+bool Desktop::Impl::FreeDC(HDC hdc, bool report) {
+  auto it = std::find_if(dcs.begin(), dcs.end(), [&](const LiveDC& l) { return l.hdc == hdc; });
+  if (it == dcs.end()) return false;
+  HWND h = it->hwnd;
+  dcs.erase(it);
+  detail::DCObj* dc = detail::AsDC(hdc);
+  if (!dc) return true;
+  if (report && dc->drawnAny) {
+    if (Window* w = Get(h)) {
+      Window* top = Top(w);
+      RECT dirty = dc->drawnBounds;
+      if (top->surface.width() > 0) {
+        dirty.left = std::max<LONG>(dirty.left, 0);
+        dirty.top = std::max<LONG>(dirty.top, 0);
+        dirty.right = std::min<LONG>(dirty.right, top->surface.width());
+        dirty.bottom = std::min<LONG>(dirty.bottom, top->surface.height());
+        if (!RectEmpty(dirty)) d.backend().WindowPixelsChanged(top->handle, dirty);
+      }
+    }
+  }
+  DestroyWindowDC(hdc);
+  return true;
+}
+
+HDC GetDC(HWND hwnd) {
+  // The screen DC stands in as a memory DC: enough to measure text.
+  if (!hwnd) return CreateCompatibleDC(nullptr);
+  return CreateWindowDC(hwnd, nullptr);
+}
+
+int ReleaseDC(HWND, HDC hdc) {
+  detail::DCObj* dc = detail::AsDC(hdc);
+  if (!dc) return 0;
+  if (dc->kind == detail::DCObj::Kind::Memory) return DeleteDC(hdc) ? 1 : 0;
+  if (Found f = Find(dc->hwnd); f && f.m->FreeDC(hdc, true)) return 1;
+  // Not one of ours (its window is gone, whose DCs went with it): free it all the same.
+  DestroyWindowDC(hdc);
+  return 1;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  Found f = Find(hwnd);
+  if (!f) return nullptr;
+  Window* w = f.w;
+  Rgn area = w->update;
+  area.intersect(w->client());
+  const bool erase = w->erasePending;
+  w->update.clear();
+  w->erasePending = false;
+  HDC dc = f.m->CreateDC(w, area);
+  bool fErase = false;
+  if (erase) fErase = f.m->Send(hwnd, WM_ERASEBKGND, WPARAM(dc), 0) == 0;
+  if (ps) {
+    ps->hdc = dc;
+    ps->fErase = fErase;
+    ps->rcPaint = area.bounds();
+  }
+  return dc;
+}
+
+bool EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (!ps || !ps->hdc) return false;
+  return ReleaseDC(hwnd, ps->hdc) != 0;
+}
+
+}  // namespace gdi

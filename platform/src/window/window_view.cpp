@@ -1,0 +1,85 @@
+// What a backend reads of the window model, and the bounds a window manager gave a window.
+#include "window/desktop_impl.h"
+
+namespace gdi {
+namespace {
+
+// The window behind hwnd when it belongs to the viewed desktop.
+Window* Viewed(const Desktop* desktop, HWND hwnd) {
+  Window* w = Lookup(hwnd);
+  return w && desktop && w->desktop == desktop ? w : nullptr;
+}
+
+}  // namespace
+
+HWND WindowView::TopLevelOf(HWND hwnd) const {
+  Window* w = Viewed(desktop_, hwnd);
+  return w ? DesktopModel::Top(w)->handle : nullptr;
+}
+
+bool WindowView::IsTopLevel(HWND hwnd) const {
+  Window* w = Viewed(desktop_, hwnd);
+  return w && w->topLevel();
+}
+
+const Surface* WindowView::WindowSurface(HWND hwnd) const {
+  Window* w = Viewed(desktop_, hwnd);
+  return w && w->topLevel() ? &w->surface : nullptr;
+}
+
+RECT WindowView::WindowScreenRect(HWND hwnd) const {
+  Window* w = Viewed(desktop_, hwnd);
+  return w ? DesktopModel::ScreenRect(w) : RECT{};
+}
+
+bool WindowView::WindowRegionRects(HWND hwnd, std::vector<RECT>& out) const {
+  out.clear();
+  Window* w = Viewed(desktop_, hwnd);
+  if (!w || !w->region) return false;
+  Rgn r = *w->region;
+  r.intersect(w->client());
+  out = r.rects();
+  return true;
+}
+
+bool WindowView::WindowShownFlag(HWND hwnd) const {
+  Window* w = Viewed(desktop_, hwnd);
+  return w && w->visible;
+}
+
+std::string WindowView::WindowTitle(HWND hwnd) const {
+  Window* w = Viewed(desktop_, hwnd);
+  return w ? w->title : std::string();
+}
+
+bool WindowView::IsPopup(HWND hwnd) const {
+  Window* w = Viewed(desktop_, hwnd);
+  return w && w->topLevel() && (w->style & WS_POPUP);
+}
+
+bool WindowView::IsTopMost(HWND hwnd) const {
+  Window* w = Viewed(desktop_, hwnd);
+  return w && w->topLevel() && w->topMost();
+}
+
+HWND WindowView::WindowOwner(HWND hwnd) const {
+  Window* w = Viewed(desktop_, hwnd);
+  return w && Viewed(desktop_, w->owner) ? w->owner : nullptr;
+}
+
+std::vector<HWND> WindowView::VisibleTopLevelsBottomUp() const {
+  std::vector<HWND> out;
+  if (!desktop_) return out;
+  const auto& v = DesktopAccess::Of(*desktop_).topLevels;
+  for (auto it = v.rbegin(); it != v.rend(); ++it)
+    if ((*it)->visible) out.push_back((*it)->handle);
+  return out;
+}
+
+void Desktop::NoteExternalBounds(HWND hwnd, const RECT& screen) {
+  Window* w = impl_->Get(hwnd);
+  if (!w || !w->topLevel() || w->destroying) return;
+  impl_->SetBounds(w, screen, true, false);
+}
+
+}  // namespace gdi
