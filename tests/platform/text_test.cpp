@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include "draw/text_internal.h"
 #include "dc_fixture.h"
+#include "draw/text_internal.h"
 #include "text_fixture.h"
 
 namespace {
@@ -56,6 +56,12 @@ TEST_F(Fonts, FaceNamesResolveToTheDocumentedFaces) {
     EXPECT_EQ((tm.tmPitchAndFamily & TMPF_TRUETYPE) != 0, c.trueType);
     EXPECT_EQ((tm.tmPitchAndFamily & TMPF_VECTOR) != 0, c.trueType);
   }
+}
+
+TEST_F(Fonts, ClassicFaceNamesAreTheNamesWithFacesOfTheirOwn) {
+  const std::vector<std::string> want = {"Arial", "Courier New", "MS Sans Serif", "System",
+                                         "Times New Roman"};
+  EXPECT_EQ(ClassicFaceNames(), want);
 }
 
 TEST_F(Fonts, BadLogicalFonts) {

@@ -888,6 +888,64 @@ TEST(Cursor, StandardArrowHasItsTipAtTheHotSpot) {
   EXPECT_EQ(widest, 12);
 }
 
+TEST_F(WindowTest, BackendsReportWhatTheyCanDo) {
+  const BackendCapabilities headless = desk_->backend().Capabilities();
+  EXPECT_TRUE(headless.headless);
+  EXPECT_TRUE(headless.shapedWindows);
+  EXPECT_FALSE(headless.alphaChannel);
+  EXPECT_EQ(headless.monitors, 1);
+  std::vector<Event> ev;
+  Desktop other(clock_, std::make_unique<RecordingBackend>(&ev));
+  EXPECT_FALSE(other.backend().Capabilities().headless) << "a backend is a display unless it says otherwise";
+}
+
+// The headless screen waits through whatever clock the desktop has, not only the two it knows.
+TEST(HeadlessBackend, WaitsOnTheDesktopsOwnClock) {
+  class JumpingClock final : public Clock {
+   public:
+    std::uint64_t NowMs() const override { return now; }
+    void WaitUntil(std::uint64_t ms) override {
+      waits.push_back(ms);
+      if (now < ms) now = ms;
+    }
+    std::uint64_t now = 5000;
+    std::vector<std::uint64_t> waits;
+  } clock;
+  Desktop d(clock, CreateHeadlessBackend());
+  const std::uintptr_t id = d.SetTimer(nullptr, 0, 250);
+  MSG msg;
+  ASSERT_TRUE(d.GetMessageA(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, WM_TIMER);
+  EXPECT_EQ(msg.wParam, id);
+  EXPECT_EQ(clock.waits, (std::vector<std::uint64_t>{5250}));
+  d.KillTimer(nullptr, id);
+  EXPECT_FALSE(d.GetMessageA(&msg, nullptr, 0, 0)) << "nothing scheduled: no event can come";
+}
+
+TEST_F(WindowTest, TheBackendsViewSeesOnlyItsOwnDesktop) {
+  HWND top = Make(10, 20, 30, 40);
+  WindowParams p;
+  p.style = WS_CHILD | WS_VISIBLE;
+  p.parent = top;
+  p.x = 3;
+  p.y = 4;
+  p.width = 5;
+  p.height = 6;
+  HWND child = desk_->CreateWindowExA(p);
+  const WindowView view(*desk_);
+  EXPECT_EQ(view.TopLevelOf(child), top);
+  EXPECT_EQ(view.WindowScreenRect(child), (RECT{13, 24, 18, 30}));
+  EXPECT_EQ(view.WindowSurface(child), nullptr);
+  ASSERT_NE(view.WindowSurface(top), nullptr);
+  EXPECT_EQ(view.WindowSurface(top)->width(), 30);
+  Desktop other(clock_);
+  const WindowView foreign(other);
+  EXPECT_EQ(foreign.TopLevelOf(child), nullptr);
+  EXPECT_EQ(foreign.WindowScreenRect(top), RECT{});
+  EXPECT_TRUE(foreign.VisibleTopLevelsBottomUp().empty());
+  EXPECT_FALSE(WindowView().IsTopLevel(top)) << "a view of no desktop sees nothing";
+}
+
 TEST_F(WindowTest, MetricsComeFromTheScreen) {
   Desktop small(clock_, CreateHeadlessBackend({640, 480}));
   EXPECT_TRUE(BackendIsHeadless(small.backend()));

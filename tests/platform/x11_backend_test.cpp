@@ -1,7 +1,6 @@
 // The X11 backend against a real X server: each test starts its own Xvfb, drives a Desktop on it,
 // and reads back from the server over a second connection what the backend made of the windows.
 #ifdef NIMBHINT_HAVE_X11
-#include "xvfb_server.h"
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 #include "nimbhint/gdi.h"
+#include "xvfb_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -314,6 +314,10 @@ TEST_F(X11BackendTest, ScreenIsTheRootWindow) {
   EXPECT_EQ(desktop_->GetSystemMetrics(SM_CYSCREEN), 800);
   EXPECT_EQ(desktop_->VirtualScreen(), (RECT{0, 0, 1280, 800}));
   EXPECT_STREQ(desktop_->backend().Name(), "x11");
+  const BackendCapabilities caps = desktop_->backend().Capabilities();
+  EXPECT_FALSE(caps.headless);
+  EXPECT_TRUE(caps.shapedWindows) << "Xvfb has the Shape extension";
+  EXPECT_FALSE(BackendIsHeadless(desktop_->backend()));
 }
 
 TEST_F(X11BackendTest, OpeningAMissingDisplayFailsWithAMessage) {
@@ -449,6 +453,7 @@ TEST_F(X11BackendBareServerTest, MissingExtensionsDegradeQuietly) {
   EXPECT_GT(c.height, 0);
   EXPECT_EQ(c.hotSpot, StandardArrowCursor().hotSpot);
   EXPECT_EQ(desktop_->GetSystemMetrics(SM_CYCURSOR), c.height);
+  EXPECT_FALSE(desktop_->backend().Capabilities().shapedWindows);
 }
 
 // Another window covering the hint and going away leaves the hint's pixels to be blitted again

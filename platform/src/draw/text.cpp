@@ -63,10 +63,11 @@ struct FaceName {
   bool raster;
   bool alwaysBold;
   BYTE familyClass;
+  bool classic = false;  // offered in font lists; the other names are aliases
 };
 
 constexpr FaceName kFaceTable[] = {
-    {"Arial", "Liberation Sans", false, false, FF_SWISS},
+    {"Arial", "Liberation Sans", false, false, FF_SWISS, true},
     {"Helvetica", "Liberation Sans", false, false, FF_SWISS},
     {"Microsoft Sans Serif", "Liberation Sans", false, false, FF_SWISS},
     {"MS Shell Dlg", "Liberation Sans", false, false, FF_SWISS},
@@ -75,13 +76,13 @@ constexpr FaceName kFaceTable[] = {
     {"Verdana", "Liberation Sans", false, false, FF_SWISS},
     {"Segoe UI", "Liberation Sans", false, false, FF_SWISS},
     {"Liberation Sans", "Liberation Sans", false, false, FF_SWISS},
-    {"Times New Roman", "Liberation Serif", false, false, FF_ROMAN},
+    {"Times New Roman", "Liberation Serif", false, false, FF_ROMAN, true},
     {"Times", "Liberation Serif", false, false, FF_ROMAN},
     {"Liberation Serif", "Liberation Serif", false, false, FF_ROMAN},
-    {"Courier New", "Liberation Mono", false, false, FF_MODERN},
+    {"Courier New", "Liberation Mono", false, false, FF_MODERN, true},
     {"Liberation Mono", "Liberation Mono", false, false, FF_MODERN},
-    {"MS Sans Serif", "Helvetica", true, false, FF_SWISS},
-    {"System", "Helvetica", true, true, FF_SWISS},
+    {"MS Sans Serif", "Helvetica", true, false, FF_SWISS, true},
+    {"System", "Helvetica", true, true, FF_SWISS, true},
     {"MS Serif", "Times", true, false, FF_ROMAN},
     {"Courier", "Courier", true, false, FF_MODERN},
 };
@@ -908,6 +909,14 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf) {
   font->lf.lfFaceName[LF_FACESIZE - 1] = '\0';
   RegisterObject(static_cast<HGDIOBJ>(static_cast<HFONT>(font)));
   return font;
+}
+
+std::vector<std::string> ClassicFaceNames() {
+  std::vector<std::string> names;
+  for (const detail::FaceName& f : detail::kFaceTable)
+    if (f.classic) names.emplace_back(f.name);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool GetFontResolvedFace(HFONT font, char* face, int faceSize) {

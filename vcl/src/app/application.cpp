@@ -113,7 +113,7 @@ TCustomForm* TScreen::ActiveForm() const {
 
 std::vector<std::string> TScreen::Fonts() const {
   // The faces the platform maps to fonts of its own; any other name falls back to its default.
-  return {"Arial", "Courier New", "MS Sans Serif", "System", "Times New Roman"};
+  return gdi::ClassicFaceNames();
 }
 
 void TScreen::AddForm(TCustomForm* f) {

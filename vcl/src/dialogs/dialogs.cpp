@@ -117,10 +117,10 @@ const TClassInfo& TCommonDialog::StaticClass() {
   static const TClassInfo info = MakeClassInfo(
       "TCommonDialog", &TComponent::StaticClass(), nullptr,
       {WithDefault(OrdProp(
-                     "Ctl3D", TPropKind::Boolean,
-                     [](TObject* o) { return Ord(static_cast<TCommonDialog*>(o)->Ctl3D()); },
-                     [](TObject* o, Ord v) { static_cast<TCommonDialog*>(o)->SetCtl3D(v != 0); }),
-                 1)});
+                       "Ctl3D", TPropKind::Boolean,
+                       [](TObject* o) { return Ord(static_cast<TCommonDialog*>(o)->Ctl3D()); },
+                       [](TObject* o, Ord v) { static_cast<TCommonDialog*>(o)->SetCtl3D(v != 0); }),
+                   1)});
   return info;
 }
 
@@ -157,8 +157,6 @@ namespace {
 
 constexpr int kMaxPointSize = 1638;  // beyond, the pixel height no longer fits a font
 constexpr int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
-constexpr const char* kClassicFaces[] = {"Arial", "Courier New", "MS Sans Serif", "System",
-                                         "Times New Roman"};
 
 // The platform's faces and the classic names, each once, sorted as a person looks for them.
 std::vector<std::string> FaceNames(const std::string& current) {
@@ -171,7 +169,7 @@ std::vector<std::string> FaceNames(const std::string& current) {
   };
   if (Screen)
     for (const std::string& n : Screen->Fonts()) add(n);
-  for (const char* n : kClassicFaces) add(n);
+  for (const std::string& n : gdi::ClassicFaceNames()) add(n);
   add(current);
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

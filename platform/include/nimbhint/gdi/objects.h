@@ -1,5 +1,7 @@
 // Pens, brushes, fonts, bitmaps and the bookkeeping common to all GDI objects.
 #pragma once
+#include <string>
+#include <vector>
 #include "nimbhint/gdi/types.h"
 
 namespace gdi {
@@ -32,8 +34,8 @@ bool SetSolidBrushColor(HBRUSH brush, COLORREF color);
 
 // Stock objects: never deleted (DeleteObject on them does nothing and returns true).
 constexpr int WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4,
-              NULL_BRUSH = 5, HOLLOW_BRUSH = 5, WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8,
-              SYSTEM_FONT = 13, DEFAULT_GUI_FONT = 17;
+              NULL_BRUSH = 5, HOLLOW_BRUSH = 5, WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, SYSTEM_FONT = 13,
+              DEFAULT_GUI_FONT = 17;
 HGDIOBJ GetStockObject(int which);
 
 // Fonts.
@@ -64,6 +66,9 @@ struct LOGFONTA {
 HFONT CreateFontIndirectA(const LOGFONTA* lf);
 // Face name the logical font resolved to (e.g. "Liberation Sans"), and its file; for tests and dialogs.
 bool GetFontResolvedFace(HFONT font, char* face, int faceSize);
+// The classic face names, each mapped to a face of its own (Arial, Courier New, MS Sans Serif,
+// System, Times New Roman), in alphabetical order: what a list of fonts offers.
+std::vector<std::string> ClassicFaceNames();
 
 // Bitmaps: 32 bits per pixel, stored top-down, each pixel 0x00RRGGBB in a uint32_t (pixman x8r8g8b8).
 struct BITMAPINFOHEADER {
