@@ -924,14 +924,7 @@ TEST(HeadlessBackend, WaitsOnTheDesktopsOwnClock) {
 
 TEST_F(WindowTest, TheBackendsViewSeesOnlyItsOwnDesktop) {
   HWND top = Make(10, 20, 30, 40);
-  WindowParams p;
-  p.style = WS_CHILD | WS_VISIBLE;
-  p.parent = top;
-  p.x = 3;
-  p.y = 4;
-  p.width = 5;
-  p.height = 6;
-  HWND child = desk_->CreateWindowExA(p);
+  HWND child = Make(3, 4, 5, 6, WS_CHILD | WS_VISIBLE, 0, top);
   const WindowView view(*desk_);
   EXPECT_EQ(view.TopLevelOf(child), top);
   EXPECT_EQ(view.WindowScreenRect(child), (RECT{13, 24, 18, 30}));
