@@ -2,6 +2,8 @@
 #pragma once
 #include <pixman.h>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +88,15 @@ inline bool BoxEmpty(const pixman_box32_t& b) {
 }
 inline pixman_box32_t Intersect(const pixman_box32_t& a, const pixman_box32_t& b) {
   return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+}
+// A 64-bit coordinate saturated to the 32-bit range.
+inline int ClampInt(std::int64_t v) {
+  return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : int(v);
+}
+// A logical rectangle moved by the origin, saturated to the 32-bit coordinate range.
+inline pixman_box32_t ToSurfaceBox(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b,
+                                   POINT origin) {
+  return {ClampInt(l + origin.x), ClampInt(t + origin.y), ClampInt(r + origin.x), ClampInt(b + origin.y)};
 }
 // Grows acc (valid once `any` is set) to cover b; empty boxes add nothing.
 inline void UnionBox(pixman_box32_t& acc, bool& any, const pixman_box32_t& b) {
