@@ -28,7 +28,7 @@ struct BackendCapabilities {
   bool headless = false;       // shows nothing anywhere; input comes only from Inject* calls
   bool shapedWindows = false;  // window regions shape what the display shows and hit-tests
   bool alphaChannel = false;   // top-level windows composite with per-pixel alpha
-  int monitors = 1;
+  int monitors = 1;            // the screen is one monitor's unless a backend knows better
 };
 
 // What a backend may read of a desktop's window model. Every function validates its HWND: a
@@ -99,8 +99,8 @@ class Backend {
   WindowView view_;
 };
 
-// The in-memory display: input comes only from Inject* calls, so with a ManualClock waiting for a
-// deadline advances the clock to it.
+// The in-memory display: input comes only from Inject* calls, so waiting for a deadline is waiting
+// on the desktop's clock (Clock::WaitUntil; a manual clock jumps there).
 std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen = {1920, 1080});
 // The X11 display named by `display` (nullptr: $DISPLAY); nullptr with a message when it cannot open.
 std::unique_ptr<Backend> CreateX11Backend(const char* display, std::string* error);
