@@ -931,11 +931,14 @@ TEST_F(WindowTest, TheBackendsViewSeesOnlyItsOwnDesktop) {
   EXPECT_EQ(view.WindowSurface(child), nullptr);
   ASSERT_NE(view.WindowSurface(top), nullptr);
   EXPECT_EQ(view.WindowSurface(top)->width(), 30);
+  EXPECT_EQ(view.ActiveWindow(), top);
+  EXPECT_EQ(view.NowMs(), clock_.NowMs());
   Desktop other(clock_);
   const WindowView foreign(other);
   EXPECT_EQ(foreign.TopLevelOf(child), nullptr);
   EXPECT_EQ(foreign.WindowScreenRect(top), RECT{});
   EXPECT_TRUE(foreign.VisibleTopLevelsBottomUp().empty());
+  EXPECT_EQ(foreign.ActiveWindow(), nullptr);
   EXPECT_FALSE(WindowView().IsTopLevel(top)) << "a view of no desktop sees nothing";
 }
 

@@ -76,6 +76,14 @@ std::vector<HWND> WindowView::VisibleTopLevelsBottomUp() const {
   return out;
 }
 
+HWND WindowView::ActiveWindow() const {
+  return desktop_ ? desktop_->GetActiveWindow() : nullptr;
+}
+
+std::uint64_t WindowView::NowMs() const {
+  return desktop_ ? desktop_->clock().NowMs() : 0;
+}
+
 void Desktop::NoteExternalBounds(HWND hwnd, const RECT& screen) {
   Window* w = impl_->Get(hwnd);
   if (!w || !w->topLevel() || w->destroying) return;

@@ -57,6 +57,8 @@ class WindowView {
   HWND WindowOwner(HWND hwnd) const;
   // Visible top-level windows bottom to top, as Capture composes them (top-most ones last).
   std::vector<HWND> VisibleTopLevelsBottomUp() const;
+  HWND ActiveWindow() const;
+  std::uint64_t NowMs() const;  // the desktop's clock
 
  private:
   const Desktop* desktop_ = nullptr;

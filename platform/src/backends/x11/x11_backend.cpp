@@ -837,7 +837,7 @@ bool X11Backend::WaitForEvents(std::optional<std::uint64_t> deadlineMs) {
     }
     int timeout = -1;
     if (deadlineMs) {
-      std::uint64_t now = desktop_->clock().NowMs();
+      std::uint64_t now = view_.NowMs();
       if (now >= *deadlineMs) return true;
       timeout = int(std::min<std::uint64_t>(*deadlineMs - now, INT_MAX));
     }
@@ -867,7 +867,7 @@ void X11Backend::ProcessPending() {
   }
   if (focusLost_) {
     focusLost_ = false;
-    if (xFocus_ == 0 && desktop_->GetActiveWindow()) desktop_->NoteExternalActivate(nullptr);
+    if (xFocus_ == 0 && view_.ActiveWindow()) desktop_->NoteExternalActivate(nullptr);
   }
   XFlush(dpy_);
 }
@@ -945,7 +945,7 @@ void X11Backend::Handle(XEvent& ev) {
     case MapNotify:
       w->viewable = true;
       // Without a window manager nobody else hands the keyboard to a newly shown form.
-      if (!w->overrideRedirect && w->parent == root_ && desktop_->GetActiveWindow() == hwnd)
+      if (!w->overrideRedirect && w->parent == root_ && view_.ActiveWindow() == hwnd)
         XSetInputFocus(dpy_, w->xid, RevertToParent, CurrentTime);
       break;
     case UnmapNotify:
@@ -968,7 +968,7 @@ void X11Backend::Handle(XEvent& ev) {
         break;
       xFocus_ = w->xid;
       focusLost_ = false;
-      if (desktop_->GetActiveWindow() != hwnd) desktop_->NoteExternalActivate(hwnd);
+      if (view_.ActiveWindow() != hwnd) desktop_->NoteExternalActivate(hwnd);
       break;
     case FocusOut:
       if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyPointerRoot ||
