@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <utility>
 #include "controls/controls_internal.h"
-#include "classes/props_internal.h"
+#include "nimbhint/vcl/published.h"
 #include "nimbhint/vcl/forms.h"
 
 namespace vcl {
@@ -99,89 +99,38 @@ gdi::Desktop* ApplicationDesktop() {
 
 namespace {
 
-using namespace props;
+using namespace published;
 
 std::vector<TPropInfo> ControlProps() {
-  using K = TPropKind;
-  std::vector<TPropInfo> v;
-  v.push_back(OrdProp(
-      "Left", K::Integer, [](TObject* o) { return Ord(Self<TControl>(o)->Left()); },
-      [](TObject* o, Ord x) { Self<TControl>(o)->SetLeft(int(x)); }));
-  v.push_back(OrdProp(
-      "Top", K::Integer, [](TObject* o) { return Ord(Self<TControl>(o)->Top()); },
-      [](TObject* o, Ord x) { Self<TControl>(o)->SetTop(int(x)); }));
-  v.push_back(OrdProp(
-      "Width", K::Integer, [](TObject* o) { return Ord(Self<TControl>(o)->Width()); },
-      [](TObject* o, Ord x) { Self<TControl>(o)->SetWidth(int(x)); }));
-  v.push_back(OrdProp(
-      "Height", K::Integer, [](TObject* o) { return Ord(Self<TControl>(o)->Height()); },
-      [](TObject* o, Ord x) { Self<TControl>(o)->SetHeight(int(x)); }));
-  v.push_back(StrProp(
-      "Caption", [](TObject* o) { return Self<TControl>(o)->Caption(); },
-      [](TObject* o, const std::string& s) { Self<TControl>(o)->SetCaption(s); }));
-  // Colour and font are stored only where they are the control's own.
-  v.push_back(StoredWhen(OrdProp(
-                             "Color", K::Color, [](TObject* o) { return Ord(Self<TControl>(o)->Color()); },
-                             [](TObject* o, Ord x) { Self<TControl>(o)->SetColor(TColor(x)); }),
-                         [](TObject* o) { return !Self<TControl>(o)->ParentColor(); }));
-  v.push_back(
-      WithDefault(OrdProp(
-                      "Enabled", K::Boolean, [](TObject* o) { return Ord(Self<TControl>(o)->Enabled()); },
-                      [](TObject* o, Ord x) { Self<TControl>(o)->SetEnabled(x != 0); }),
-                  1));
-  {
-    TPropInfo p{"Font", K::Class};
-    p.getObj = [](TObject* o) -> TPersistent* { return &Self<TControl>(o)->Font(); };
-    p.stored = [](TObject* o) { return !Self<TControl>(o)->ParentFont(); };
-    v.push_back(std::move(p));
-  }
-  v.push_back(StrProp(
-      "Hint", [](TObject* o) { return Self<TControl>(o)->Hint(); },
-      [](TObject* o, const std::string& s) { Self<TControl>(o)->SetHint(s); }));
-  v.push_back(WithDefault(
-      OrdProp(
-          "ParentColor", K::Boolean, [](TObject* o) { return Ord(Self<TControl>(o)->ParentColor()); },
-          [](TObject* o, Ord x) { Self<TControl>(o)->SetParentColor(x != 0); }),
-      0));
-  v.push_back(WithDefault(
-      OrdProp(
-          "ParentFont", K::Boolean, [](TObject* o) { return Ord(Self<TControl>(o)->ParentFont()); },
-          [](TObject* o, Ord x) { Self<TControl>(o)->SetParentFont(x != 0); }),
-      1));
-  v.push_back(WithDefault(
-      OrdProp(
-          "ParentShowHint", K::Boolean, [](TObject* o) { return Ord(Self<TControl>(o)->ParentShowHint()); },
-          [](TObject* o, Ord x) { Self<TControl>(o)->SetParentShowHint(x != 0); }),
-      1));
-  // ShowHint taken from the parent is not the control's own: writing it back would cut the link.
-  // The control's own value is always written, False too, since the parent's may differ.
-  v.push_back(
-      StoredWhen(OrdProp(
-                     "ShowHint", K::Boolean, [](TObject* o) { return Ord(Self<TControl>(o)->ShowHint()); },
-                     [](TObject* o, Ord x) { Self<TControl>(o)->SetShowHint(x != 0); }),
-                 [](TObject* o) { return !Self<TControl>(o)->ParentShowHint(); }));
-  v.push_back(
-      WithDefault(OrdProp(
-                      "Visible", K::Boolean, [](TObject* o) { return Ord(Self<TControl>(o)->Visible()); },
-                      [](TObject* o, Ord x) { Self<TControl>(o)->SetVisible(x != 0); }),
-                  1));
-  v.push_back(EventProp("OnClick", [](TObject* o) { return &Self<TControl>(o)->OnClick; }));
-  return v;
+  using C = TControl;
+  return {
+      IntProp("Left", &C::Left, &C::SetLeft),
+      IntProp("Top", &C::Top, &C::SetTop),
+      IntProp("Width", &C::Width, &C::SetWidth),
+      IntProp("Height", &C::Height, &C::SetHeight),
+      StrProp("Caption", &C::Caption, &C::SetCaption),
+      // Colour and font are stored only where they are the control's own.
+      StoredUnless(ColorProp("Color", &C::Color, &C::SetColor), &C::ParentColor),
+      WithDefault(BoolProp("Enabled", &C::Enabled, &C::SetEnabled), 1),
+      StoredUnless(ObjProp("Font", TPropKind::Class, &C::Font), &C::ParentFont),
+      StrProp("Hint", &C::Hint, &C::SetHint),
+      WithDefault(BoolProp("ParentColor", &C::ParentColor, &C::SetParentColor), 0),
+      WithDefault(BoolProp("ParentFont", &C::ParentFont, &C::SetParentFont), 1),
+      WithDefault(BoolProp("ParentShowHint", &C::ParentShowHint, &C::SetParentShowHint), 1),
+      // ShowHint taken from the parent is not the control's own: writing it back would cut the
+      // link. The control's own value is always written, False too, since the parent's may differ.
+      StoredUnless(BoolProp("ShowHint", &C::ShowHint, &C::SetShowHint), &C::ParentShowHint),
+      WithDefault(BoolProp("Visible", &C::Visible, &C::SetVisible), 1),
+      EventProp("OnClick", &C::OnClick),
+  };
 }
 
 std::vector<TPropInfo> WinControlProps() {
-  std::vector<TPropInfo> v;
-  v.push_back(WithDefault(
-      OrdProp(
-          "TabOrder", TPropKind::Integer, [](TObject* o) { return Ord(Self<TWinControl>(o)->TabOrder()); },
-          [](TObject* o, Ord x) { Self<TWinControl>(o)->SetTabOrder(int(x)); }),
-      -1));
-  v.push_back(WithDefault(
-      OrdProp(
-          "TabStop", TPropKind::Boolean, [](TObject* o) { return Ord(Self<TWinControl>(o)->TabStop()); },
-          [](TObject* o, Ord x) { Self<TWinControl>(o)->SetTabStop(x != 0); }),
-      0));
-  return v;
+  using C = TWinControl;
+  return {
+      WithDefault(IntProp("TabOrder", &C::TabOrder, &C::SetTabOrder), -1),
+      WithDefault(BoolProp("TabStop", &C::TabStop, &C::SetTabStop), 0),
+  };
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include "nimbhint/vcl/published.h"
 
 namespace vcl {
 
@@ -30,6 +31,8 @@ TColor ColorToRGB(TColor c) {
 }
 
 namespace {
+
+using namespace published;
 
 struct ColorIdent {
   TColor value;
@@ -186,23 +189,6 @@ constexpr const char* kPenModeNames[] = {"pmBlack",       "pmWhite",      "pmNop
 constexpr const char* kBrushStyleNames[] = {"bsSolid",     "bsClear",     "bsHorizontal", "bsVertical",
                                             "bsFDiagonal", "bsBDiagonal", "bsCross",      "bsDiagCross"};
 
-template <class T>
-TPropInfo OrdProp(const char* name, TPropKind kind, std::int64_t (*get)(T*), void (*set)(T*, std::int64_t)) {
-  TPropInfo p{name, kind};
-  p.getOrd = [get](TObject* o) { return get(static_cast<T*>(o)); };
-  p.setOrd = [set](TObject* o, std::int64_t v) { set(static_cast<T*>(o), v); };
-  return p;
-}
-TPropInfo WithDefault(TPropInfo p, std::int64_t v) {
-  p.hasDefault = true;
-  p.defaultValue = v;
-  return p;
-}
-TPropInfo WithNames(TPropInfo p, std::span<const char* const> names) {
-  p.enumNames = names;
-  return p;
-}
-
 // Deletes a handle after the change was announced, so canvases deselect it first.
 template <class H>
 void ReleaseAfter(H& handle, auto&& announce) {
@@ -220,34 +206,14 @@ void ReleaseAfter(H& handle, auto&& announce) {
 const TClassInfo& TFont::StaticClass() {
   static const TClassInfo info = [] {
     TClassInfo ci{"TFont", &TGraphicsObject::StaticClass(), nullptr, {}, {}, {}};
-    TPropInfo charset{"Charset", TPropKind::Charset};
-    charset.getOrd = [](TObject* o) { return std::int64_t(static_cast<TFont*>(o)->Charset()); };
-    charset.setOrd = [](TObject* o, std::int64_t v) { static_cast<TFont*>(o)->SetCharset(TFontCharset(v)); };
-    TPropInfo color = OrdProp<TFont>(
-        "Color", TPropKind::Color, [](TFont* f) { return std::int64_t(f->Color()); },
-        [](TFont* f, std::int64_t v) { f->SetColor(TColor(v)); });
-    TPropInfo height = OrdProp<TFont>(
-        "Height", TPropKind::Integer, [](TFont* f) { return std::int64_t(f->Height()); },
-        [](TFont* f, std::int64_t v) { f->SetHeight(int(v)); });
-    TPropInfo name{"Name", TPropKind::String};
-    name.getStr = [](TObject* o) { return static_cast<TFont*>(o)->Name(); };
-    name.setStr = [](TObject* o, const std::string& v) { static_cast<TFont*>(o)->SetName(v); };
-    TPropInfo pitch =
-        WithDefault(WithNames(OrdProp<TFont>(
-                                  "Pitch", TPropKind::Enum, [](TFont* f) { return std::int64_t(f->Pitch()); },
-                                  [](TFont* f, std::int64_t v) { f->SetPitch(TFontPitch(v)); }),
-                              kFontPitchNames),
-                    fpDefault);
-    TPropInfo size = OrdProp<TFont>(
-        "Size", TPropKind::Integer, [](TFont* f) { return std::int64_t(f->Size()); },
-        [](TFont* f, std::int64_t v) { f->SetSize(int(v)); });
-    size.stored = [](TObject*) { return false; };
-    TPropInfo style =
-        WithNames(OrdProp<TFont>(
-                      "Style", TPropKind::Set, [](TFont* f) { return std::int64_t(f->Style().Bits()); },
-                      [](TFont* f, std::int64_t v) { f->SetStyle(TFontStyles::FromBits(std::uint8_t(v))); }),
-                  kFontStyleNames);
-    ci.props = {charset, color, height, name, pitch, size, style};
+    using F = TFont;
+    ci.props = {CharsetProp("Charset", &F::Charset, &F::SetCharset),
+                ColorProp("Color", &F::Color, &F::SetColor),
+                IntProp("Height", &F::Height, &F::SetHeight),
+                StrProp("Name", &F::Name, &F::SetName),
+                WithDefault(EnumProp("Pitch", kFontPitchNames, &F::Pitch, &F::SetPitch), fpDefault),
+                NotStored(IntProp("Size", &F::Size, &F::SetSize)),
+                SetProp("Style", kFontStyleNames, &F::Style, &F::SetStyle)};
     return ci;
   }();
   return info;
@@ -364,24 +330,10 @@ const TClassInfo& TPen::StaticClass() {
   static const TClassInfo info = [] {
     TClassInfo ci{"TPen", &TGraphicsObject::StaticClass(), nullptr, {}, {}, {}};
     ci.props = {
-        WithDefault(OrdProp<TPen>(
-                        "Color", TPropKind::Color, [](TPen* p) { return std::int64_t(p->Color()); },
-                        [](TPen* p, std::int64_t v) { p->SetColor(TColor(v)); }),
-                    clBlack),
-        WithDefault(WithNames(OrdProp<TPen>(
-                                  "Mode", TPropKind::Enum, [](TPen* p) { return std::int64_t(p->Mode()); },
-                                  [](TPen* p, std::int64_t v) { p->SetMode(TPenMode(v)); }),
-                              kPenModeNames),
-                    pmCopy),
-        WithDefault(WithNames(OrdProp<TPen>(
-                                  "Style", TPropKind::Enum, [](TPen* p) { return std::int64_t(p->Style()); },
-                                  [](TPen* p, std::int64_t v) { p->SetStyle(TPenStyle(v)); }),
-                              kPenStyleNames),
-                    psSolid),
-        WithDefault(OrdProp<TPen>(
-                        "Width", TPropKind::Integer, [](TPen* p) { return std::int64_t(p->Width()); },
-                        [](TPen* p, std::int64_t v) { p->SetWidth(int(v)); }),
-                    1),
+        WithDefault(ColorProp("Color", &TPen::Color, &TPen::SetColor), clBlack),
+        WithDefault(EnumProp("Mode", kPenModeNames, &TPen::Mode, &TPen::SetMode), pmCopy),
+        WithDefault(EnumProp("Style", kPenStyleNames, &TPen::Style, &TPen::SetStyle), psSolid),
+        WithDefault(IntProp("Width", &TPen::Width, &TPen::SetWidth), 1),
     };
     return ci;
   }();
@@ -454,16 +406,8 @@ const TClassInfo& TBrush::StaticClass() {
   static const TClassInfo info = [] {
     TClassInfo ci{"TBrush", &TGraphicsObject::StaticClass(), nullptr, {}, {}, {}};
     ci.props = {
-        WithDefault(OrdProp<TBrush>(
-                        "Color", TPropKind::Color, [](TBrush* b) { return std::int64_t(b->Color()); },
-                        [](TBrush* b, std::int64_t v) { b->SetColor(TColor(v)); }),
-                    clWhite),
-        WithDefault(
-            WithNames(OrdProp<TBrush>(
-                          "Style", TPropKind::Enum, [](TBrush* b) { return std::int64_t(b->Style()); },
-                          [](TBrush* b, std::int64_t v) { b->SetStyle(TBrushStyle(v)); }),
-                      kBrushStyleNames),
-            bsSolid),
+        WithDefault(ColorProp("Color", &TBrush::Color, &TBrush::SetColor), clWhite),
+        WithDefault(EnumProp("Style", kBrushStyleNames, &TBrush::Style, &TBrush::SetStyle), bsSolid),
     };
     return ci;
   }();

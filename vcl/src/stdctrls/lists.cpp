@@ -26,9 +26,8 @@ const TClassInfo& TListBox::StaticClass() {
       "TListBox", &TCustomControl::StaticClass(),
       [](TComponent* owner) -> TComponent* { return new TListBox(owner); },
       {TabStopProp(true),
-       ObjProp("Items", TPropKind::Strings,
-               [](TObject* o) -> TPersistent* { return &static_cast<TListBox*>(o)->Items(); }),
-       EventProp("OnDblClick", [](TObject* o) { return &static_cast<TListBox*>(o)->OnDblClick; })});
+       ObjProp("Items", TPropKind::Strings, &TListBox::Items),
+       EventProp("OnDblClick", &TListBox::OnDblClick)});
   return info;
 }
 
