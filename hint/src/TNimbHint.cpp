@@ -7,20 +7,22 @@ using namespace vcl;
 using namespace vcl::published;
 
 namespace {
-constexpr const char* kShapeKindNames[] = {"skEllipse", "skCircle", "skRectangle", "skRoundRectangle", "skText", "skNotText"};
 constexpr const char* kBackgroundKindNames[] = {"bkPicture", "bkFill"};
-constexpr const char* kFillTypeNames[] = {"GradUpDown", "GradLeftRight", "GradDiagonal1", "GradDiagonal2"};
 
 }  // namespace
 
-std::span<const char* const> ShapeKindNames() { return kShapeKindNames; }
-std::span<const char* const> BackgroundKindNames() { return kBackgroundKindNames; }
-std::span<const char* const> FillTypeNames() { return kFillTypeNames; }
+std::span<const char* const> BackgroundKindNames() {
+  return kBackgroundKindNames;
+}
 
 const TClassInfo& TNimbHint::StaticClass() {
   static const TClassInfo info = [] {
-    TClassInfo c{"TNimbHint", &TComponent::StaticClass(),
-                 [](TComponent* owner) -> TComponent* { return new TNimbHint(owner); }, {}, {}, {}};
+    TClassInfo c{"TNimbHint",
+                 &TComponent::StaticClass(),
+                 [](TComponent* owner) -> TComponent* { return new TNimbHint(owner); },
+                 {},
+                 {},
+                 {}};
     // Type-information order: FillMode comes before BackgroundKind. No property declares a
     // default, so a stored form always holds all nine ordinal ones.
     using H = TNimbHint;
@@ -63,7 +65,9 @@ TNimbHint::~TNimbHint() {
   delete FPicture;
 }
 
-void TNimbHint::SetFont(TFont* value) { FFont->Assign(value); }
+void TNimbHint::SetFont(TFont* value) {
+  FFont->Assign(value);
+}
 
 void TNimbHint::SetTextColor(TColor value) {
   if (value != FTextColor) FTextColor = value;
@@ -102,7 +106,9 @@ void TNimbHint::SetFillMode(TFillType value) {
 void TNimbHint::SetBackgroundKind(TBackgroundKind value) {
   if (value != FBackgroundKind) FBackgroundKind = value;
 }
-void TNimbHint::SetPicture(TPersistent* value) { FPicture->Assign(value); }
+void TNimbHint::SetPicture(TPersistent* value) {
+  FPicture->Assign(value);
+}
 
 void Register() {
   RegisterClass(&TNimbHint::StaticClass());

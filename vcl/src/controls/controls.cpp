@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <utility>
 #include "controls/controls_internal.h"
-#include "nimbhint/vcl/published.h"
 #include "nimbhint/vcl/forms.h"
+#include "nimbhint/vcl/published.h"
 
 namespace vcl {
 

@@ -21,7 +21,8 @@ constexpr const char* kPositionNames[] = {"poDesigned",        "poDefault",     
 std::vector<TPropInfo> FormProps() {
   using C = TCustomForm;
   return {
-      WithDefault(EnumProp("BorderStyle", kBorderStyleNames, &C::BorderStyle, &C::SetBorderStyle), bsSizeable),
+      WithDefault(EnumProp("BorderStyle", kBorderStyleNames, &C::BorderStyle, &C::SetBorderStyle),
+                  bsSizeable),
       // The client area is the whole window on this platform: readable, never written.
       NotStored(IntProp("ClientWidth", &C::ClientWidth, &C::SetWidth)),
       NotStored(IntProp("ClientHeight", &C::ClientHeight, &C::SetHeight)),

@@ -145,7 +145,8 @@ const TClassInfo& TColorDialog::StaticClass() {
     // Stored always here, as the colour dialog's descriptions keep it.
     std::vector<TPropInfo> props{
         BoolProp("Ctl3D", &TCommonDialog::Ctl3D, &TCommonDialog::SetCtl3D),
-        WithDefault(ColorProp("Color", &TColorDialog::Color, &TColorDialog::SetColor), clBlack)};
+        WithDefault(ColorProp("Color", &TColorDialog::Color, &TColorDialog::SetColor), clBlack),
+    };
     return MakeClassInfo(
         "TColorDialog", &TCommonDialog::StaticClass(),
         [](TComponent* owner) -> TComponent* { return new TColorDialog(owner); }, std::move(props));

@@ -114,9 +114,9 @@ std::optional<long long> ParseInteger(const std::string& text) {
 // TCommonDialog
 
 const TClassInfo& TCommonDialog::StaticClass() {
-  static const TClassInfo info = MakeClassInfo(
-      "TCommonDialog", &TComponent::StaticClass(), nullptr,
-      {WithDefault(BoolProp("Ctl3D", &TCommonDialog::Ctl3D, &TCommonDialog::SetCtl3D), 1)});
+  static const TClassInfo info =
+      MakeClassInfo("TCommonDialog", &TComponent::StaticClass(), nullptr,
+                    {WithDefault(BoolProp("Ctl3D", &TCommonDialog::Ctl3D, &TCommonDialog::SetCtl3D), 1)});
   return info;
 }
 
@@ -130,7 +130,8 @@ const TClassInfo& TFontDialog::StaticClass() {
     std::vector<TPropInfo> props{
         ObjProp("Font", TPropKind::Class, &TFontDialog::Font),
         IntProp("MinFontSize", &TFontDialog::MinFontSize, &TFontDialog::SetMinFontSize),
-        IntProp("MaxFontSize", &TFontDialog::MaxFontSize, &TFontDialog::SetMaxFontSize)};
+        IntProp("MaxFontSize", &TFontDialog::MaxFontSize, &TFontDialog::SetMaxFontSize),
+    };
     return MakeClassInfo(
         "TFontDialog", &TCommonDialog::StaticClass(),
         [](TComponent* owner) -> TComponent* { return new TFontDialog(owner); }, std::move(props));

@@ -143,7 +143,8 @@ const TClassInfo& TOpenDialog::StaticClass() {
         StrProp("Filter", &TOpenDialog::Filter, &TOpenDialog::SetFilter),
         WithDefault(IntProp("FilterIndex", &TOpenDialog::FilterIndex, &TOpenDialog::SetFilterIndex), 1),
         StrProp("InitialDir", &TOpenDialog::InitialDir, &TOpenDialog::SetInitialDir),
-        StrProp("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle)};
+        StrProp("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle),
+    };
     return MakeClassInfo(
         "TOpenDialog", &TCommonDialog::StaticClass(),
         [](TComponent* owner) -> TComponent* { return new TOpenDialog(owner); }, std::move(props));

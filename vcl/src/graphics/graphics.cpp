@@ -207,13 +207,15 @@ const TClassInfo& TFont::StaticClass() {
   static const TClassInfo info = [] {
     TClassInfo ci{"TFont", &TGraphicsObject::StaticClass(), nullptr, {}, {}, {}};
     using F = TFont;
-    ci.props = {CharsetProp("Charset", &F::Charset, &F::SetCharset),
-                ColorProp("Color", &F::Color, &F::SetColor),
-                IntProp("Height", &F::Height, &F::SetHeight),
-                StrProp("Name", &F::Name, &F::SetName),
-                WithDefault(EnumProp("Pitch", kFontPitchNames, &F::Pitch, &F::SetPitch), fpDefault),
-                NotStored(IntProp("Size", &F::Size, &F::SetSize)),
-                SetProp("Style", kFontStyleNames, &F::Style, &F::SetStyle)};
+    ci.props = {
+        CharsetProp("Charset", &F::Charset, &F::SetCharset),
+        ColorProp("Color", &F::Color, &F::SetColor),
+        IntProp("Height", &F::Height, &F::SetHeight),
+        StrProp("Name", &F::Name, &F::SetName),
+        WithDefault(EnumProp("Pitch", kFontPitchNames, &F::Pitch, &F::SetPitch), fpDefault),
+        NotStored(IntProp("Size", &F::Size, &F::SetSize)),
+        SetProp("Style", kFontStyleNames, &F::Style, &F::SetStyle),
+    };
     return ci;
   }();
   return info;

@@ -16,15 +16,17 @@ const TClassInfo& TButton::StaticClass() {
     TClassInfo ci = MakeClassInfo("TButton", &TCustomControl::StaticClass(),
                                   [](TComponent* owner) -> TComponent* { return new TButton(owner); });
     // A button's face is clBtnFace; only another colour is worth storing.
-    ci.props = {StoredWhen(ColorProp("Color", &TControl::Color, &TControl::SetColor),
-                           [](TObject* o) {
-                             auto* c = static_cast<TControl*>(o);
-                             return !c->ParentColor() && c->Color() != clBtnFace;
-                           }),
-                TabStopProp(true),
-                WithDefault(BoolProp("Cancel", &TButton::Cancel, &TButton::SetCancel), 0),
-                WithDefault(BoolProp("Default", &TButton::Default, &TButton::SetDefault), 0),
-                WithDefault(IntProp("ModalResult", &TButton::ModalResult, &TButton::SetModalResult), 0)};
+    ci.props = {
+        StoredWhen(ColorProp("Color", &TControl::Color, &TControl::SetColor),
+                   [](TObject* o) {
+                     auto* c = static_cast<TControl*>(o);
+                     return !c->ParentColor() && c->Color() != clBtnFace;
+                   }),
+        TabStopProp(true),
+        WithDefault(BoolProp("Cancel", &TButton::Cancel, &TButton::SetCancel), 0),
+        WithDefault(BoolProp("Default", &TButton::Default, &TButton::SetDefault), 0),
+        WithDefault(IntProp("ModalResult", &TButton::ModalResult, &TButton::SetModalResult), 0),
+    };
     return ci;
   }();
   return info;
@@ -210,8 +212,11 @@ const TClassInfo& TCheckBox::StaticClass() {
   static const TClassInfo info =
       MakeClassInfo("TCheckBox", &TCustomControl::StaticClass(),
                     [](TComponent* owner) -> TComponent* { return new TCheckBox(owner); },
-                    {ParentColorProp(true), TabStopProp(true),
-                     WithDefault(BoolProp("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked), 0)});
+                    {
+                        ParentColorProp(true),
+                        TabStopProp(true),
+                        WithDefault(BoolProp("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked), 0),
+                    });
   return info;
 }
 
@@ -263,11 +268,14 @@ void TCheckBox::Paint() {
 // TRadioButton
 
 const TClassInfo& TRadioButton::StaticClass() {
-  static const TClassInfo info =
-      MakeClassInfo("TRadioButton", &TCustomControl::StaticClass(),
-                    [](TComponent* owner) -> TComponent* { return new TRadioButton(owner); },
-                    {ParentColorProp(true), TabStopProp(true),
-                     WithDefault(BoolProp("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked), 0)});
+  static const TClassInfo info = MakeClassInfo(
+      "TRadioButton", &TCustomControl::StaticClass(),
+      [](TComponent* owner) -> TComponent* { return new TRadioButton(owner); },
+      {
+          ParentColorProp(true),
+          TabStopProp(true),
+          WithDefault(BoolProp("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked), 0),
+      });
   return info;
 }
 

@@ -11,11 +11,13 @@ const TClassInfo& TImage::StaticClass() {
     TClassInfo ci = MakeClassInfo("TImage", &TGraphicControl::StaticClass(),
                                   [](TComponent* owner) -> TComponent* { return new TImage(owner); });
     // An image paints no background of its own, so its colour is not worth storing.
-    ci.props = {NotStored(ColorProp("Color", &TControl::Color, &TControl::SetColor)),
-                WithDefault(BoolProp("Center", &TImage::Center, &TImage::SetCenter), 0),
-                StoredWhen(ObjProp("Picture", TPropKind::Class, &TImage::Picture),
-                           [](TObject* o) { return static_cast<TImage*>(o)->Picture().Graphic() != nullptr; }),
-                WithDefault(BoolProp("Stretch", &TImage::Stretch, &TImage::SetStretch), 0)};
+    ci.props = {
+        NotStored(ColorProp("Color", &TControl::Color, &TControl::SetColor)),
+        WithDefault(BoolProp("Center", &TImage::Center, &TImage::SetCenter), 0),
+        StoredWhen(ObjProp("Picture", TPropKind::Class, &TImage::Picture),
+                   [](TObject* o) { return static_cast<TImage*>(o)->Picture().Graphic() != nullptr; }),
+        WithDefault(BoolProp("Stretch", &TImage::Stretch, &TImage::SetStretch), 0),
+    };
     return ci;
   }();
   return info;

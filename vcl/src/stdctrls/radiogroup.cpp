@@ -11,10 +11,12 @@ const TClassInfo& TRadioGroup::StaticClass() {
   static const TClassInfo info = MakeClassInfo(
       "TRadioGroup", &TGroupBox::StaticClass(),
       [](TComponent* owner) -> TComponent* { return new TRadioGroup(owner); },
-      {TabStopProp(true),
-       WithDefault(IntProp("Columns", &TRadioGroup::Columns, &TRadioGroup::SetColumns), 1),
-       WithDefault(IntProp("ItemIndex", &TRadioGroup::ItemIndex, &TRadioGroup::SetItemIndex), -1),
-       ObjProp("Items", TPropKind::Strings, &TRadioGroup::Items)});
+      {
+          TabStopProp(true),
+          WithDefault(IntProp("Columns", &TRadioGroup::Columns, &TRadioGroup::SetColumns), 1),
+          WithDefault(IntProp("ItemIndex", &TRadioGroup::ItemIndex, &TRadioGroup::SetItemIndex), -1),
+          ObjProp("Items", TPropKind::Strings, &TRadioGroup::Items),
+      });
   return info;
 }
 

@@ -101,7 +101,8 @@ int FontTextWidth(TFont& font, const std::string& text) {
 }
 
 TPropInfo ParentColorProp(bool defaultValue) {
-  return WithDefault(BoolProp("ParentColor", &TControl::ParentColor, &TControl::SetParentColor), defaultValue);
+  return WithDefault(BoolProp("ParentColor", &TControl::ParentColor, &TControl::SetParentColor),
+                     defaultValue);
 }
 
 TPropInfo TabStopProp(bool defaultValue) {
@@ -119,9 +120,11 @@ const TClassInfo& TLabel::StaticClass() {
   static const TClassInfo info = MakeClassInfo(
       "TLabel", &TGraphicControl::StaticClass(),
       [](TComponent* owner) -> TComponent* { return new TLabel(owner); },
-      {ParentColorProp(true),
-       WithDefault(BoolProp("Transparent", &TLabel::Transparent, &TLabel::SetTransparent), 0),
-       WithDefault(BoolProp("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap), 0)});
+      {
+          ParentColorProp(true),
+          WithDefault(BoolProp("Transparent", &TLabel::Transparent, &TLabel::SetTransparent), 0),
+          WithDefault(BoolProp("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap), 0),
+      });
   return info;
 }
 
@@ -159,11 +162,13 @@ const TClassInfo& TEdit::StaticClass() {
     TClassInfo ci = MakeClassInfo("TEdit", &TCustomControl::StaticClass(),
                                   [](TComponent* owner) -> TComponent* { return new TEdit(owner); });
     // The text is stored as Text; Caption is the same string under its other name.
-    ci.props = {NotStored(StrProp("Caption", &TEdit::Caption, &TEdit::SetText)),
-                TabStopProp(true),
-                WithDefault(IntProp("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength), 0),
-                StrProp("Text", &TEdit::Text, &TEdit::SetText),
-                EventProp("OnChange", &TEdit::OnChange)};
+    ci.props = {
+        NotStored(StrProp("Caption", &TEdit::Caption, &TEdit::SetText)),
+        TabStopProp(true),
+        WithDefault(IntProp("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength), 0),
+        StrProp("Text", &TEdit::Text, &TEdit::SetText),
+        EventProp("OnChange", &TEdit::OnChange),
+    };
     return ci;
   }();
   return info;

@@ -40,7 +40,7 @@ using ValueOf = std::remove_cvref_t<std::invoke_result_t<Get, ClassOf<Get>*>>;
 
 template <class V>
 concept BitSet = requires(const V v) {
-  { v.Bits() };
+  {v.Bits()};
   { V::FromBits(v.Bits()) } -> std::same_as<V>;
 };
 
@@ -89,31 +89,30 @@ TPropInfo OrdinalProp(const char* name, TPropKind kind, Get get, Set set,
   return p;
 }
 
-template <class Get, class Set>
-TPropInfo IntProp(const char* name, Get get, Set set) {
-  return OrdinalProp(name, TPropKind::Integer, get, set);
-}
-template <class Get, class Set>
-TPropInfo BoolProp(const char* name, Get get, Set set) {
-  return OrdinalProp(name, TPropKind::Boolean, get, set);
-}
-template <class Get, class Set>
-TPropInfo ColorProp(const char* name, Get get, Set set) {
-  return OrdinalProp(name, TPropKind::Color, get, set);
-}
-template <class Get, class Set>
-TPropInfo CharsetProp(const char* name, Get get, Set set) {
-  return OrdinalProp(name, TPropKind::Charset, get, set);
-}
-// names: the enumeration's identifiers in ordinal order, as forms store them.
-template <class Get, class Set>
-TPropInfo EnumProp(const char* name, std::span<const char* const> names, Get get, Set set) {
-  return OrdinalProp(name, TPropKind::Enum, get, set, names);
-}
-template <class Get, class Set>
-TPropInfo SetProp(const char* name, std::span<const char* const> names, Get get, Set set) {
-  return OrdinalProp(name, TPropKind::Set, get, set, names);
-}
+namespace accessors {
+template <TPropKind Kind>
+struct Ordinal {
+  template <class Get, class Set>
+  TPropInfo operator()(const char* name, Get get, Set set) const {
+    return OrdinalProp(name, Kind, get, set);
+  }
+};
+// An enumeration or a set: names holds its identifiers in ordinal order, as forms store them.
+template <TPropKind Kind>
+struct NamedOrdinal {
+  template <class Get, class Set>
+  TPropInfo operator()(const char* name, std::span<const char* const> names, Get get, Set set) const {
+    return OrdinalProp(name, Kind, get, set, names);
+  }
+};
+}  // namespace accessors
+
+inline constexpr accessors::Ordinal<TPropKind::Integer> IntProp{};
+inline constexpr accessors::Ordinal<TPropKind::Boolean> BoolProp{};
+inline constexpr accessors::Ordinal<TPropKind::Color> ColorProp{};
+inline constexpr accessors::Ordinal<TPropKind::Charset> CharsetProp{};
+inline constexpr accessors::NamedOrdinal<TPropKind::Enum> EnumProp{};  // EnumProp(name, names, get, set)
+inline constexpr accessors::NamedOrdinal<TPropKind::Set> SetProp{};
 
 template <class Get, class Set>
 TPropInfo StrProp(const char* name, Get get, Set set) {
@@ -136,7 +135,7 @@ TPropInfo ObjProp(const char* name, TPropKind kind, Get get) {
 }
 
 template <class C>
-TPropInfo EventProp(const char* name, TNotifyEvent C::* event) {
+TPropInfo EventProp(const char* name, TNotifyEvent C::*event) {
   TPropInfo p{name, TPropKind::Event};
   p.event = [event](TObject* o) { return &(static_cast<C*>(o)->*event); };
   return p;
