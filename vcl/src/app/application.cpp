@@ -318,6 +318,20 @@ void TApplication::ControlDestroying(TControl* control) {
   if (control == hintControl_) CancelHint();
 }
 
+namespace detail {
+gdi::Desktop* ApplicationHooks::Desktop() {
+  return Application ? &Application->Desktop() : nullptr;
+}
+void ApplicationHooks::ControlDestroying(TControl* control) {
+  if (Application) Application->ControlDestroying(control);
+}
+bool ApplicationHooks::HandleException(TObject* sender) {
+  if (!Application) return false;
+  Application->HandleException(sender);
+  return true;
+}
+}  // namespace detail
+
 void TApplication::HintMouseMessage(TControl* control, const gdi::MSG& msg) {
   TControl* hintControl = HintControlOf(control);
   if (!hintControl || !showHint_) {

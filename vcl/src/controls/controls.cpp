@@ -6,7 +6,6 @@
 #include <unordered_set>
 #include <utility>
 #include "controls/controls_internal.h"
-#include "nimbhint/vcl/forms.h"
 #include "nimbhint/vcl/published.h"
 
 namespace vcl {
@@ -86,10 +85,6 @@ void SetPendingFormRef(void* ref) {
 }
 void ClearPendingFormRef() {
   pendingFormRef = nullptr;
-}
-
-gdi::Desktop* ApplicationDesktop() {
-  return Application ? &Application->Desktop() : nullptr;
 }
 
 }  // namespace detail
@@ -190,7 +185,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner), font_(std::make_uniqu
 
 TControl::~TControl() {
   Destroying();
-  if (Application) Application->ControlDestroying(this);
+  detail::ApplicationHooks::ControlDestroying(this);
   if (parent_) parent_->RemoveControl(this);
 }
 
@@ -454,7 +449,7 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
   Destroying();
-  if (Application) Application->ControlDestroying(this);
+  detail::ApplicationHooks::ControlDestroying(this);
   // Leave the parent while this is still a TWinControl, so that it drops us from its tab order.
   if (parent_) parent_->RemoveControl(this);
   DestroyHandle();
@@ -510,7 +505,7 @@ void TWinControl::CreateWnd() {
   CreateParams(params);
   if (handle_) return;  // CreateParams made the parent's window, and with it ours
   gdi::Desktop* desktop =
-      params.WndParent ? gdi::WindowDesktop(params.WndParent) : detail::ApplicationDesktop();
+      params.WndParent ? gdi::WindowDesktop(params.WndParent) : detail::ApplicationHooks::Desktop();
   if (!desktop) throw EInvalidOperation("Control '" + ClassName() + "' has no desktop to make its window on");
   gdi::WindowParams wp;
   wp.style = params.Style;
@@ -585,7 +580,7 @@ gdi::LRESULT TWinControl::StaticWndProc(gdi::HWND hwnd, gdi::UINT msg, gdi::WPAR
   if (!c || !WindowOwners().count(c)) return gdi::DefWindowProcA(hwnd, msg, wp, lp);
   if (!c->handle_) c->handle_ = hwnd;  // messages sent while CreateWindowExA runs
   if (c->handle_ != hwnd) return gdi::DefWindowProcA(hwnd, msg, wp, lp);
-  if (msg == CM_RELEASE && Is<TCustomForm>(c)) {
+  if (msg == CM_RELEASE && detail::FormHooks::IsForm(c)) {
     Free(c);
     return 0;
   }
@@ -593,10 +588,7 @@ gdi::LRESULT TWinControl::StaticWndProc(gdi::HWND hwnd, gdi::UINT msg, gdi::WPAR
   try {
     c->WndProc(m);
   } catch (...) {
-    if (Application)
-      Application->HandleException(c);
-    else
-      throw;
+    if (!detail::ApplicationHooks::HandleException(c)) throw;
   }
   if (msg == gdi::WM_DESTROY && WindowOwners().count(c) && c->handle_ == hwnd) c->WindowDestroyed();
   return m.Result;
@@ -670,9 +662,9 @@ bool TWinControl::CanFocus() const {
 }
 
 void TWinControl::SetFocus() {
-  TCustomForm* form = GetParentForm(this);
+  TWinControl* form = detail::FormHooks::FormOf(this);
   if (form && form != this && !form->Showing()) {
-    form->activeControl_ = this;  // focused when the form shows
+    detail::FormHooks::SetActiveControl(form, this);  // focused when the form shows
     return;
   }
   if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
@@ -897,7 +889,8 @@ void TWinControl::WndProc(TMessage& msg) {
       return;
     }
     case gdi::WM_SETFOCUS:
-      if (TCustomForm* form = GetParentForm(this); form && form != this) form->activeControl_ = this;
+      if (TWinControl* form = detail::FormHooks::FormOf(this); form && form != this)
+        detail::FormHooks::SetActiveControl(form, this);
       DoEnter();
       return;
     case gdi::WM_KILLFOCUS:
@@ -910,20 +903,20 @@ void TWinControl::WndProc(TMessage& msg) {
     case gdi::WM_KEYDOWN: {
       gdi::WORD key = gdi::WORD(msg.WParam);
       const TShiftState shift = KeyShift();
-      TCustomForm* form = GetParentForm(this);
-      if (form && form != this && form->KeyPreview()) {
+      TWinControl* form = detail::FormHooks::FormOf(this);
+      if (form && form != this && detail::FormHooks::KeyPreview(form)) {
         form->KeyDown(key, shift);
         if (!key) return;
       }
       KeyDown(key, shift);
-      if (key && form && !WantsKey(key)) form->DialogKey(key, shift);
+      if (key && form && !WantsKey(key)) detail::FormHooks::DialogKey(form, key, shift);
       return;
     }
     case gdi::WM_KEYUP: {
       gdi::WORD key = gdi::WORD(msg.WParam);
       const TShiftState shift = KeyShift();
-      TCustomForm* form = GetParentForm(this);
-      if (form && form != this && form->KeyPreview()) {
+      TWinControl* form = detail::FormHooks::FormOf(this);
+      if (form && form != this && detail::FormHooks::KeyPreview(form)) {
         form->KeyUp(key, shift);
         if (!key) return;
       }
@@ -932,8 +925,8 @@ void TWinControl::WndProc(TMessage& msg) {
     }
     case gdi::WM_CHAR: {
       char ch = char(msg.WParam);
-      TCustomForm* form = GetParentForm(this);
-      if (form && form != this && form->KeyPreview()) {
+      TWinControl* form = detail::FormHooks::FormOf(this);
+      if (form && form != this && detail::FormHooks::KeyPreview(form)) {
         form->KeyPress(ch);
         if (!ch) return;
       }

@@ -80,6 +80,24 @@ TCustomForm* GetParentForm(TControl* control) {
   return dynamic_cast<TCustomForm*>(control);
 }
 
+namespace detail {
+bool FormHooks::IsForm(const TControl* control) {
+  return Is<TCustomForm>(control);
+}
+TWinControl* FormHooks::FormOf(TControl* control) {
+  return GetParentForm(control);
+}
+bool FormHooks::KeyPreview(TWinControl* form) {
+  return static_cast<TCustomForm*>(form)->KeyPreview();
+}
+void FormHooks::SetActiveControl(TWinControl* form, TWinControl* control) {
+  static_cast<TCustomForm*>(form)->activeControl_ = control;
+}
+void FormHooks::DialogKey(TWinControl* form, gdi::WORD key, TShiftState shift) {
+  static_cast<TCustomForm*>(form)->DialogKey(key, shift);
+}
+}  // namespace detail
+
 // ---------------------------------------------------------------------------------------------
 
 TCustomForm::TCustomForm(TComponent* owner) : TCustomControl(owner) {

@@ -12,13 +12,26 @@ namespace vcl {
 
 class TCustomForm;
 class THintWindow;
+namespace detail {
+struct FormHooks;
+struct ApplicationHooks;
+}  // namespace detail
 
 enum TFormBorderStyle : std::uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum TPosition : std::uint8_t { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
+enum TPosition : std::uint8_t {
+  poDesigned,
+  poDefault,
+  poDefaultPosOnly,
+  poDefaultSizeOnly,
+  poScreenCenter,
+  poDesktopCenter,
+  poMainFormCenter,
+  poOwnerFormCenter
+};
 enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
 using TModalResult = int;
-constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-                       mrYes = 6, mrNo = 7;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
+                       mrNo = 7;
 // MessageBox buttons and answers (the answers equal the modal results).
 constexpr int MB_OK = 0, MB_OKCANCEL = 1, MB_YESNOCANCEL = 3, MB_YESNO = 4;
 constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
@@ -82,7 +95,7 @@ class TCustomForm : public TCustomControl {
   virtual bool DialogKey(gdi::WORD key, TShiftState shift);
 
  private:
-  friend class TWinControl;  // focus changes set ActiveControl; key handling reaches DialogKey
+  friend struct detail::FormHooks;  // focus changes set ActiveControl; key handling reaches DialogKey
   void CloseModal();
   TFormBorderStyle borderStyle_ = bsSizeable;
   TPosition position_ = poDesigned;
@@ -151,7 +164,7 @@ class TScreen : public TComponent {
  public:
   TScreen(TComponent* owner, gdi::Desktop& desktop);
   ~TScreen() override;
-  int Width() const;   // the primary screen
+  int Width() const;  // the primary screen
   int Height() const;
   TRect DesktopRect() const;  // the virtual screen
   int DesktopLeft() const { return DesktopRect().Left; }
@@ -245,9 +258,8 @@ class TApplication : public TComponent {
 
  private:
   friend class TCustomForm;
-  friend class TControl;     // a control going away stops being the hint control
-  friend class TWinControl;
-  friend class THintWindow;  // the hint window going away is forgotten
+  friend struct detail::ApplicationHooks;  // a control going away stops being the hint control
+  friend class THintWindow;                // the hint window going away is forgotten
   friend int MessageBox(const std::string&, const std::string&, int);
   void ProcessMessage(gdi::MSG& msg);
   void ControlDestroying(TControl* control);
