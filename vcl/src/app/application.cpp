@@ -1,5 +1,6 @@
 // The screen, the application object with its message loop and hint machinery, the exception
 // display, message boxes, and the class library's start-up and exit.
+#include "nimbhint/vcl/application.h"
 #include <cxxabi.h>
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include <typeinfo>
 #include <utility>
 #include "controls/controls_internal.h"
-#include "nimbhint/vcl/forms.h"
 
 namespace vcl {
 

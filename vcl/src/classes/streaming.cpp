@@ -14,9 +14,10 @@
 #include <map>
 #include <new>
 
+#include "classes/streaming_internal.h"
 #include "nimbhint/vcl/controls.h"
 #include "nimbhint/vcl/graphics.h"
-#include "classes/streaming_internal.h"
+#include "nimbhint/vcl/pictures.h"
 
 namespace vcl {
 

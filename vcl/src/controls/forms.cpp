@@ -3,6 +3,7 @@
 #include "nimbhint/vcl/forms.h"
 #include <algorithm>
 #include "controls/controls_internal.h"
+#include "nimbhint/vcl/application.h"
 #include "nimbhint/vcl/published.h"
 #include "nimbhint/vcl/streaming.h"
 

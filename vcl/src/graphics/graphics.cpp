@@ -1,5 +1,6 @@
 // Geometry helpers, colours, fonts, pens, brushes and the canvas.
 #include "nimbhint/vcl/graphics.h"
+#include "nimbhint/vcl/pictures.h"
 
 #include <algorithm>
 #include <array>

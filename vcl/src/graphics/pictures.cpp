@@ -11,7 +11,7 @@
 #include <sstream>
 #include <streambuf>
 
-#include "nimbhint/vcl/graphics.h"
+#include "nimbhint/vcl/pictures.h"
 
 namespace vcl {
 

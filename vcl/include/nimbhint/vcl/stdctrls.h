@@ -5,6 +5,7 @@
 #include <string>
 #include "nimbhint/vcl/controls.h"
 #include "nimbhint/vcl/forms.h"
+#include "nimbhint/vcl/pictures.h"
 
 namespace vcl {
 
