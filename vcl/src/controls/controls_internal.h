@@ -11,6 +11,10 @@ namespace vcl::detail {
 void SetPendingFormRef(void* ref);
 void ClearPendingFormRef();
 
+// The button of a mouse button message and whether it goes down (double clicks count as down);
+// false for other messages.
+bool MouseButtonOf(gdi::UINT msg, TMouseButton& button, bool& down);
+
 // What the control unit asks of forms and of the application: the narrow way up, so that
 // controls.cpp builds on neither forms.h nor the application. forms.cpp and application.cpp
 // implement these.
