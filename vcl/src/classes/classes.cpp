@@ -90,13 +90,7 @@ TComponent* TClassInfo::CreateInstance(TComponent* owner) const {
   if (!factory) throw EInvalidOperation(std::string("Cannot create an instance of ") + name);
   TComponent* obj = factory(owner);
   if (!obj) throw EInvalidOperation(std::string("Cannot create an instance of ") + name);
-  try {
-    obj->AfterConstruction();
-  } catch (...) {
-    delete obj;
-    throw;
-  }
-  return obj;
+  return detail::AfterConstructed(obj);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -250,9 +250,11 @@ class TComponent : public TPersistent {
 void Free(TObject* obj);
 
 // Creates a component through its class reference semantics: constructor, then AfterConstruction.
-template <class T, class... Args>
-T* Create(Args&&... args) {
-  T* obj = new T(std::forward<Args>(args)...);
+namespace detail {
+// Runs AfterConstruction on a new object; when it throws, the object is deleted and the exception
+// goes on.
+template <class T>
+T* AfterConstructed(T* obj) {
   try {
     obj->AfterConstruction();
   } catch (...) {
@@ -260,6 +262,12 @@ T* Create(Args&&... args) {
     throw;
   }
   return obj;
+}
+}  // namespace detail
+
+template <class T, class... Args>
+T* Create(Args&&... args) {
+  return detail::AfterConstructed(new T(std::forward<Args>(args)...));
 }
 
 // ---------------------------------------------------------------------------------------------
