@@ -1,3 +1,5 @@
+// The settings component: the style of every hint, its published properties, and the switch that
+// installs the styled hint window.
 #include "nimbhint/NimbHint.h"
 #include "nimbhint/vcl/published.h"
 
@@ -8,7 +10,6 @@ using namespace vcl::published;
 
 namespace {
 constexpr const char* kBackgroundKindNames[] = {"bkPicture", "bkFill"};
-
 }  // namespace
 
 std::span<const char* const> BackgroundKindNames() {

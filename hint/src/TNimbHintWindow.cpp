@@ -1,3 +1,5 @@
+// The styled hint window: its life beside the settings component, activation (size and shape
+// from the shape table), and painting (shadow, background from the fill table, text, frame).
 #include <cstring>
 #include "kinds.h"
 
