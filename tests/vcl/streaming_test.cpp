@@ -14,6 +14,7 @@
 #include "nimbhint/vcl/graphics.h"
 #include "nimbhint/vcl/pictures.h"
 #include "nimbhint/vcl/streaming.h"
+#include "nimbhint/vcl/strings.h"
 
 namespace {
 

@@ -10,3 +10,4 @@
 #include "nimbhint/vcl/pictures.h"
 #include "nimbhint/vcl/stdctrls.h"
 #include "nimbhint/vcl/streaming.h"
+#include "nimbhint/vcl/strings.h"

@@ -20,6 +20,7 @@
 #include "nimbhint/vcl/controls.h"
 #include "nimbhint/vcl/graphics.h"
 #include "nimbhint/vcl/pictures.h"
+#include "nimbhint/vcl/strings.h"
 
 namespace vcl {
 

@@ -6,6 +6,7 @@
 #include "nimbhint/vcl/controls.h"
 #include "nimbhint/vcl/forms.h"
 #include "nimbhint/vcl/pictures.h"
+#include "nimbhint/vcl/strings.h"
 
 namespace vcl {
 
