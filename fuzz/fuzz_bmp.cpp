@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "nimbhint/vcl/graphics.h"
+#include "nimbhint/vcl/pictures.h"
 
 // The decoder is compiled into this target so that its branches carry coverage instrumentation
 // (the libraries are built without it); the library's own copy is then not linked in.

@@ -9,6 +9,7 @@
 #include "nimbhint/vcl/classes.h"
 #include "nimbhint/vcl/graphics.h"
 #include "nimbhint/vcl/streaming.h"
+#include "nimbhint/vcl/strings.h"
 
 namespace {
 

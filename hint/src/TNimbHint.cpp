@@ -1,65 +1,46 @@
+// The settings component: the style of every hint, its published properties, and the switch that
+// installs the styled hint window.
 #include "nimbhint/NimbHint.h"
+#include "nimbhint/vcl/published.h"
 
 namespace nimbhint {
 
 using namespace vcl;
+using namespace vcl::published;
 
 namespace {
-constexpr const char* kShapeKindNames[] = {"skEllipse", "skCircle", "skRectangle", "skRoundRectangle", "skText", "skNotText"};
 constexpr const char* kBackgroundKindNames[] = {"bkPicture", "bkFill"};
-constexpr const char* kFillTypeNames[] = {"GradUpDown", "GradLeftRight", "GradDiagonal1", "GradDiagonal2"};
-
-TNimbHint* Self(TObject* o) { return static_cast<TNimbHint*>(o); }
-
-TPropInfo ColorProp(const char* name, TColor (TNimbHint::*get)() const, void (TNimbHint::*set)(TColor)) {
-  TPropInfo p{name, TPropKind::Color};
-  p.getOrd = [get](TObject* o) -> std::int64_t { return (Self(o)->*get)(); };
-  p.setOrd = [set](TObject* o, std::int64_t v) { (Self(o)->*set)(TColor(v)); };
-  return p;
-}
-TPropInfo BoolProp(const char* name, bool (TNimbHint::*get)() const, void (TNimbHint::*set)(bool)) {
-  TPropInfo p{name, TPropKind::Boolean};
-  p.getOrd = [get](TObject* o) -> std::int64_t { return (Self(o)->*get)() ? 1 : 0; };
-  p.setOrd = [set](TObject* o, std::int64_t v) { (Self(o)->*set)(v != 0); };
-  return p;
-}
-template <class E>
-TPropInfo EnumProp(const char* name, std::span<const char* const> names, E (TNimbHint::*get)() const,
-                   void (TNimbHint::*set)(E)) {
-  TPropInfo p{name, TPropKind::Enum, names};
-  p.getOrd = [get](TObject* o) -> std::int64_t { return (Self(o)->*get)(); };
-  p.setOrd = [set](TObject* o, std::int64_t v) { (Self(o)->*set)(E(std::uint8_t(v))); };
-  return p;
-}
 }  // namespace
 
-std::span<const char* const> ShapeKindNames() { return kShapeKindNames; }
-std::span<const char* const> BackgroundKindNames() { return kBackgroundKindNames; }
-std::span<const char* const> FillTypeNames() { return kFillTypeNames; }
+std::span<const char* const> BackgroundKindNames() {
+  return kBackgroundKindNames;
+}
 
 const TClassInfo& TNimbHint::StaticClass() {
   static const TClassInfo info = [] {
-    TClassInfo c{"TNimbHint", &TComponent::StaticClass(),
-                 [](TComponent* owner) -> TComponent* { return new TNimbHint(owner); }, {}, {}, {}};
+    TClassInfo c{"TNimbHint",
+                 &TComponent::StaticClass(),
+                 [](TComponent* owner) -> TComponent* { return new TNimbHint(owner); },
+                 {},
+                 {},
+                 {}};
     // Type-information order: FillMode comes before BackgroundKind. No property declares a
     // default, so a stored form always holds all nine ordinal ones.
-    TPropInfo font{"Font", TPropKind::Class};
-    font.getObj = [](TObject* o) -> TPersistent* { return Self(o)->Font(); };
-    c.props.push_back(font);
-    c.props.push_back(ColorProp("TextColor", &TNimbHint::TextColor, &TNimbHint::SetTextColor));
-    c.props.push_back(BoolProp("Enabled", &TNimbHint::Enabled, &TNimbHint::SetEnabled));
-    c.props.push_back(BoolProp("HasFrame", &TNimbHint::HasFrame, &TNimbHint::SetHasFrame));
-    c.props.push_back(EnumProp("ShapeKind", ShapeKindNames(), &TNimbHint::ShapeKind, &TNimbHint::SetShapeKind));
-    c.props.push_back(ColorProp("StartColor", &TNimbHint::StartColor, &TNimbHint::SetStartColor));
-    c.props.push_back(ColorProp("EndColor", &TNimbHint::EndColor, &TNimbHint::SetEndColor));
-    c.props.push_back(ColorProp("FrameColor", &TNimbHint::FrameColor, &TNimbHint::SetFrameColor));
-    c.props.push_back(EnumProp("FillMode", FillTypeNames(), &TNimbHint::FillMode, &TNimbHint::SetFillMode));
-    c.props.push_back(
-        EnumProp("BackgroundKind", BackgroundKindNames(), &TNimbHint::BackgroundKind, &TNimbHint::SetBackgroundKind));
-    TPropInfo picture{"Picture", TPropKind::Class};
-    picture.getObj = [](TObject* o) -> TPersistent* { return Self(o)->Picture(); };
-    picture.stored = [](TObject* o) { return Self(o)->Picture()->Graphic() != nullptr; };
-    c.props.push_back(picture);
+    using H = TNimbHint;
+    c.props = {
+        ObjProp("Font", TPropKind::Class, &H::Font),
+        ColorProp("TextColor", &H::TextColor, &H::SetTextColor),
+        BoolProp("Enabled", &H::Enabled, &H::SetEnabled),
+        BoolProp("HasFrame", &H::HasFrame, &H::SetHasFrame),
+        EnumProp("ShapeKind", ShapeKindNames(), &H::ShapeKind, &H::SetShapeKind),
+        ColorProp("StartColor", &H::StartColor, &H::SetStartColor),
+        ColorProp("EndColor", &H::EndColor, &H::SetEndColor),
+        ColorProp("FrameColor", &H::FrameColor, &H::SetFrameColor),
+        EnumProp("FillMode", FillTypeNames(), &H::FillMode, &H::SetFillMode),
+        EnumProp("BackgroundKind", BackgroundKindNames(), &H::BackgroundKind, &H::SetBackgroundKind),
+        StoredWhen(ObjProp("Picture", TPropKind::Class, &H::Picture),
+                   [](TObject* o) { return static_cast<H*>(o)->Picture()->Graphic() != nullptr; }),
+    };
     return c;
   }();
   return info;
@@ -85,7 +66,9 @@ TNimbHint::~TNimbHint() {
   delete FPicture;
 }
 
-void TNimbHint::SetFont(TFont* value) { FFont->Assign(value); }
+void TNimbHint::SetFont(TFont* value) {
+  FFont->Assign(value);
+}
 
 void TNimbHint::SetTextColor(TColor value) {
   if (value != FTextColor) FTextColor = value;
@@ -124,7 +107,9 @@ void TNimbHint::SetFillMode(TFillType value) {
 void TNimbHint::SetBackgroundKind(TBackgroundKind value) {
   if (value != FBackgroundKind) FBackgroundKind = value;
 }
-void TNimbHint::SetPicture(TPersistent* value) { FPicture->Assign(value); }
+void TNimbHint::SetPicture(TPersistent* value) {
+  FPicture->Assign(value);
+}
 
 void Register() {
   RegisterClass(&TNimbHint::StaticClass());

@@ -12,7 +12,9 @@
 #include "nimbhint/vcl/classes.h"
 #include "nimbhint/vcl/controls.h"
 #include "nimbhint/vcl/graphics.h"
+#include "nimbhint/vcl/pictures.h"
 #include "nimbhint/vcl/streaming.h"
+#include "nimbhint/vcl/strings.h"
 
 namespace {
 

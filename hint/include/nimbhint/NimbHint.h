@@ -73,8 +73,13 @@ class TNimbHint : public vcl::TComponent {
   TPicture* FPicture;
 };
 
+struct HintRegions;
+struct FillKinds;
+
 class TNimbHintWindow : public vcl::THintWindow {
   NIMBHINT_DECLARE_CLASS(TNimbHintWindow)
+  friend struct FillKinds;  // the fill table's rows are the FillGrad painters
+
  public:
   explicit TNimbHintWindow(TComponent* owner);
   ~TNimbHintWindow() override;
@@ -105,9 +110,7 @@ class TNimbHintWindow : public vcl::THintWindow {
   void FreeRegions();
   bool IsTrueTypeFont(TFont* font);
   gdi::SIZE MeasureText(const std::string& text);
-  static gdi::HRGN CopyRegion(gdi::HRGN rgn);
-  void BuildGeometricRegions(TShapeKind kind, int w, int h);
-  void BuildTextRegions(TShapeKind kind);
+  void AdoptRegions(const HintRegions& regions);
 
   gdi::HRGN FShapeRgn = nullptr;
   gdi::HRGN FFrameRgn = nullptr;

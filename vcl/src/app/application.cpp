@@ -1,5 +1,6 @@
 // The screen, the application object with its message loop and hint machinery, the exception
 // display, message boxes, and the class library's start-up and exit.
+#include "nimbhint/vcl/application.h"
 #include <cxxabi.h>
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include <typeinfo>
 #include <utility>
 #include "controls/controls_internal.h"
-#include "nimbhint/vcl/forms.h"
 
 namespace vcl {
 
@@ -317,6 +317,20 @@ void TApplication::CancelHint() {
 void TApplication::ControlDestroying(TControl* control) {
   if (control == hintControl_) CancelHint();
 }
+
+namespace detail {
+gdi::Desktop* ApplicationHooks::Desktop() {
+  return Application ? &Application->Desktop() : nullptr;
+}
+void ApplicationHooks::ControlDestroying(TControl* control) {
+  if (Application) Application->ControlDestroying(control);
+}
+bool ApplicationHooks::HandleException(TObject* sender) {
+  if (!Application) return false;
+  Application->HandleException(sender);
+  return true;
+}
+}  // namespace detail
 
 void TApplication::HintMouseMessage(TControl* control, const gdi::MSG& msg) {
   TControl* hintControl = HintControlOf(control);

@@ -1,7 +1,7 @@
 // The standard hint window: a bordered pop-up tool window that shows a caption and is sized,
 // placed and shown by the application's hint machinery.
 #include <cstring>
-#include "nimbhint/vcl/forms.h"
+#include "nimbhint/vcl/application.h"
 
 namespace vcl {
 

@@ -1,4 +1,5 @@
-// Form descriptions: the reader of the text form format and the registry of named descriptions.
+// Form descriptions: the reader of the text form format (over the lexer in form_lexer.h) and the
+// registry of named descriptions.
 //
 // The reader scans one token at a time and applies every stored value as soon as it has read it,
 // so values reach a component in the order in which they stand. Nesting of objects and of values
@@ -14,9 +15,12 @@
 #include <map>
 #include <new>
 
+#include "classes/form_lexer.h"
+#include "classes/streaming_internal.h"
 #include "nimbhint/vcl/controls.h"
 #include "nimbhint/vcl/graphics.h"
-#include "classes/streaming_internal.h"
+#include "nimbhint/vcl/pictures.h"
+#include "nimbhint/vcl/strings.h"
 
 namespace vcl {
 
@@ -34,8 +38,6 @@ using namespace streaming_detail;
 
 constexpr int kMaxObjectDepth = 64;
 constexpr int kMaxValueDepth = 64;
-constexpr std::size_t kMaxIdentifier = 255;
-constexpr std::size_t kMaxNumber = 64;
 // More components than any form holds: the owner's bookkeeping for each new component (name
 // checks, notifications) grows with its component count, so a huge description is refused.
 constexpr std::size_t kMaxComponents = 4096;
@@ -46,258 +48,6 @@ std::string Upper(std::string_view s) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   return r;
 }
-
-bool IsIdentStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-bool IsIdentChar(char c) {
-  return IsIdentStart(c) || (c >= '0' && c <= '9');
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
-// Character codes above 255 (#8364) name Unicode characters; the strings hold cp1252 bytes.
-char CodeToByte(std::uint32_t code) {
-  if (code < 256) return char(code);
-  static constexpr std::uint16_t k80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                            0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  for (int i = 0; i < 32; ++i)
-    if (k80[i] == code) return char(0x80 + i);
-  return '?';
-}
-
-enum class Tok { Eof, Ident, String, Integer, Float, Char };
-
-struct Token {
-  Tok kind = Tok::Eof;
-  int line = 1;
-  char ch = 0;
-  std::string text;  // identifier or string value
-  std::int64_t i = 0;
-  bool hex = false;
-  double f = 0;
-};
-
-class Lexer {
- public:
-  Lexer(std::string_view text, std::string_view source) : text_(text), source_(source) {
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
-  }
-
-  const Token& Current() const { return tok_; }
-  bool IsChar(char c) const { return tok_.kind == Tok::Char && tok_.ch == c; }
-  bool IsIdent(std::string_view word) const { return tok_.kind == Tok::Ident && SameText(tok_.text, word); }
-  bool StartsWith(std::string_view prefix) const { return text_.substr(pos_, prefix.size()) == prefix; }
-
-  std::string Where(int line) const { return source_ + "(" + std::to_string(line) + "): "; }
-  [[noreturn]] void Error(const std::string& message) const {
-    throw EParserError(Where(tok_.line) + message);
-  }
-  [[noreturn]] void ErrorAt(int line, const std::string& message) const {
-    throw EParserError(Where(line) + message);
-  }
-  [[noreturn]] void Expected(const std::string& what) const {
-    Error(what + " expected but " + Describe() + " found");
-  }
-
-  std::string Describe() const {
-    switch (tok_.kind) {
-      case Tok::Eof:
-        return "end of file";
-      case Tok::Ident:
-        return "identifier " + tok_.text;
-      case Tok::String:
-        return "string";
-      case Tok::Integer:
-      case Tok::Float:
-        return "number";
-      case Tok::Char:
-        return std::string("'") + tok_.ch + "'";
-    }
-    return "token";
-  }
-
-  void Next() {
-    SkipBlanks();
-    tok_ = Token{};
-    tok_.line = line_;
-    if (pos_ >= text_.size()) return;
-    const char c = text_[pos_];
-    if (IsIdentStart(c)) {
-      const std::size_t start = pos_;
-      while (pos_ < text_.size() && IsIdentChar(text_[pos_])) ++pos_;
-      if (pos_ - start > kMaxIdentifier) Error("Identifier too long");
-      tok_.kind = Tok::Ident;
-      tok_.text.assign(text_.substr(start, pos_ - start));
-    } else if (c == '\'' || c == '#') {
-      ScanString();
-    } else if (IsDigit(c) || c == '$' ||
-               (c == '-' && pos_ + 1 < text_.size() &&
-                (IsDigit(text_[pos_ + 1]) || text_[pos_ + 1] == '$'))) {
-      ScanNumber();
-    } else if (std::string_view(":=.[],()<>{}+-").find(c) != std::string_view::npos) {
-      tok_.kind = Tok::Char;
-      tok_.ch = c;
-      ++pos_;
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "%02X", unsigned(static_cast<unsigned char>(c)));
-      Error(std::string("Invalid character $") + buf);
-    }
-  }
-
-  // The current token is '{': reads hex digit pairs up to the closing '}' and moves past it.
-  std::vector<std::uint8_t> ReadBinary() {
-    std::vector<std::uint8_t> bytes;
-    for (;;) {
-      SkipBlanks();
-      if (pos_ >= text_.size()) ErrorAt(line_, "'}' expected but end of file found");
-      const char c = text_[pos_];
-      if (c == '}') {
-        ++pos_;
-        break;
-      }
-      const int hi = HexValue(c);
-      const int lo = pos_ + 1 < text_.size() ? HexValue(text_[pos_ + 1]) : -1;
-      if (hi < 0 || lo < 0) ErrorAt(line_, "Invalid binary value");
-      bytes.push_back(std::uint8_t(hi * 16 + lo));
-      pos_ += 2;
-    }
-    Next();
-    return bytes;
-  }
-
- private:
-  void SkipBlanks() {
-    while (pos_ < text_.size() && IsBlank(text_[pos_])) {
-      const char c = text_[pos_++];
-      if (c == '\n' || (c == '\r' && (pos_ >= text_.size() || text_[pos_] != '\n'))) ++line_;
-    }
-  }
-
-  void ScanString() {
-    tok_.kind = Tok::String;
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c == '\'') {
-        ++pos_;
-        for (;;) {
-          if (pos_ >= text_.size() || text_[pos_] == '\r' || text_[pos_] == '\n')
-            Error("Unterminated string");
-          const char d = text_[pos_++];
-          if (d == '\'') {
-            if (pos_ < text_.size() && text_[pos_] == '\'') {
-              tok_.text += '\'';
-              ++pos_;
-              continue;
-            }
-            break;
-          }
-          tok_.text += d;
-        }
-      } else if (c == '#') {
-        ++pos_;
-        bool hex = pos_ < text_.size() && text_[pos_] == '$';
-        if (hex) ++pos_;
-        std::uint32_t code = 0;
-        int digits = 0;
-        while (pos_ < text_.size()) {
-          const int d = hex ? HexValue(text_[pos_]) : (IsDigit(text_[pos_]) ? text_[pos_] - '0' : -1);
-          if (d < 0) break;
-          code = code * (hex ? 16 : 10) + std::uint32_t(d);
-          if (code > 0x10FFFF) Error("Invalid character code");
-          ++digits;
-          ++pos_;
-        }
-        if (digits == 0) Error("Invalid character code");
-        tok_.text += CodeToByte(code);
-      } else {
-        break;
-      }
-    }
-  }
-
-  void ScanNumber() {
-    const std::size_t start = pos_;
-    bool negative = false;
-    if (text_[pos_] == '-') {
-      negative = true;
-      ++pos_;
-    }
-    if (text_[pos_] == '$') {
-      ++pos_;
-      std::uint64_t v = 0;
-      int digits = 0;
-      while (pos_ < text_.size() && HexValue(text_[pos_]) >= 0) {
-        if (v > (std::numeric_limits<std::uint64_t>::max() >> 4)) Error("Integer overflow");
-        v = v * 16 + std::uint64_t(HexValue(text_[pos_]));
-        ++digits;
-        ++pos_;
-      }
-      if (digits == 0 || (pos_ < text_.size() && IsIdentChar(text_[pos_]))) Error("Invalid integer");
-      // Hexadecimal literals are bit patterns: $FFFFFFFFFFFFFFFF is -1.
-      tok_.kind = Tok::Integer;
-      tok_.hex = true;
-      tok_.i = std::int64_t(v);
-      if (negative) {
-        if (v > std::uint64_t(std::numeric_limits<std::int64_t>::max())) Error("Integer overflow");
-        tok_.i = -tok_.i;
-      }
-      return;
-    }
-    while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
-    bool isFloat = false;
-    if (pos_ + 1 < text_.size() && text_[pos_] == '.' && IsDigit(text_[pos_ + 1])) {
-      isFloat = true;
-      ++pos_;
-      while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
-    }
-    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      std::size_t p = pos_ + 1;
-      if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) ++p;
-      if (p >= text_.size() || !IsDigit(text_[p])) Error("Invalid number");
-      while (p < text_.size() && IsDigit(text_[p])) ++p;
-      pos_ = p;
-      isFloat = true;
-    }
-    if (pos_ < text_.size() && IsIdentChar(text_[pos_])) Error("Invalid number");
-    const std::string_view lexeme = text_.substr(start, pos_ - start);
-    if (lexeme.size() > kMaxNumber) Error("Invalid number");
-    if (isFloat) {
-      double f = 0;
-      auto [end, ec] = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), f);
-      if (ec != std::errc() || end != lexeme.data() + lexeme.size() || !std::isfinite(f))
-        Error("Invalid floating point value");
-      tok_.kind = Tok::Float;
-      tok_.f = f;
-      return;
-    }
-    std::int64_t v = 0;
-    auto [end, ec] = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), v);
-    if (ec == std::errc::result_out_of_range) Error("Integer overflow");
-    if (ec != std::errc() || end != lexeme.data() + lexeme.size()) Error("Invalid integer");
-    tok_.kind = Tok::Integer;
-    tok_.i = v;
-  }
-
-  std::string_view text_;
-  std::string source_;
-  std::size_t pos_ = 0;
-  int line_ = 1;
-  Token tok_;
-};
 
 struct Value {
   enum Kind { Integer, Float, String, Ident, Set, List, Collection, Binary } kind = Integer;

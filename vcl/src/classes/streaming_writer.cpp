@@ -3,10 +3,12 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "classes/streaming_internal.h"
 #include "nimbhint/vcl/controls.h"
 #include "nimbhint/vcl/graphics.h"
+#include "nimbhint/vcl/pictures.h"
 #include "nimbhint/vcl/streaming.h"
-#include "classes/streaming_internal.h"
+#include "nimbhint/vcl/strings.h"
 
 namespace vcl {
 

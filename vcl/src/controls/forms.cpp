@@ -3,14 +3,15 @@
 #include "nimbhint/vcl/forms.h"
 #include <algorithm>
 #include "controls/controls_internal.h"
-#include "classes/props_internal.h"
+#include "nimbhint/vcl/application.h"
+#include "nimbhint/vcl/published.h"
 #include "nimbhint/vcl/streaming.h"
 
 namespace vcl {
 
 namespace {
 
-using namespace props;
+using namespace published;
 
 constexpr const char* kBorderStyleNames[] = {"bsNone",   "bsSingle",     "bsSizeable",
                                              "bsDialog", "bsToolWindow", "bsSizeToolWin"};
@@ -18,78 +19,27 @@ constexpr const char* kPositionNames[] = {"poDesigned",        "poDefault",     
                                           "poDefaultSizeOnly", "poScreenCenter",   "poDesktopCenter",
                                           "poMainFormCenter",  "poOwnerFormCenter"};
 
-TPropInfo Event(const char* name, TNotifyEvent TCustomForm::*member) {
-  TPropInfo p{name, TPropKind::Event};
-  p.event = [member](TObject* o) { return &(Self<TCustomForm>(o)->*member); };
-  return p;
-}
-
 std::vector<TPropInfo> FormProps() {
-  using K = TPropKind;
-  std::vector<TPropInfo> v;
-  {
-    TPropInfo p = WithDefault(
-        OrdProp(
-            "BorderStyle", K::Enum, [](TObject* o) { return Ord(Self<TCustomForm>(o)->BorderStyle()); },
-            [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetBorderStyle(TFormBorderStyle(x)); }),
-        bsSizeable);
-    p.enumNames = kBorderStyleNames;
-    v.push_back(std::move(p));
-  }
-  // The client area is the whole window on this platform: readable, never written.
-  {
-    TPropInfo p = OrdProp(
-        "ClientWidth", K::Integer, [](TObject* o) { return Ord(Self<TCustomForm>(o)->ClientWidth()); },
-        [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetWidth(int(x)); });
-    p.stored = [](TObject*) { return false; };
-    v.push_back(std::move(p));
-  }
-  {
-    TPropInfo p = OrdProp(
-        "ClientHeight", K::Integer, [](TObject* o) { return Ord(Self<TCustomForm>(o)->ClientHeight()); },
-        [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetHeight(int(x)); });
-    p.stored = [](TObject*) { return false; };
-    v.push_back(std::move(p));
-  }
-  v.push_back(WithDefault(
-      OrdProp(
-          "KeyPreview", K::Boolean, [](TObject* o) { return Ord(Self<TCustomForm>(o)->KeyPreview()); },
-          [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetKeyPreview(x != 0); }),
-      0));
-  v.push_back(OrdProp(
-      "OldCreateOrder", K::Boolean, [](TObject* o) { return Ord(Self<TCustomForm>(o)->OldCreateOrder()); },
-      [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetOldCreateOrder(x != 0); }));
-  {
-    TPropInfo p =
-        WithDefault(OrdProp(
-                      "Position", K::Enum, [](TObject* o) { return Ord(Self<TCustomForm>(o)->Position()); },
-                      [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetPosition(TPosition(x)); }),
-                  poDesigned);
-    p.enumNames = kPositionNames;
-    v.push_back(std::move(p));
-  }
-  // A form has no parent font and starts hidden: those are its defaults.
-  v.push_back(WithDefault(
-      OrdProp(
-          "ParentFont", K::Boolean, [](TObject* o) { return Ord(Self<TCustomForm>(o)->ParentFont()); },
-          [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetParentFont(x != 0); }),
-      0));
-  v.push_back(
-      WithDefault(OrdProp(
-                    "Visible", K::Boolean, [](TObject* o) { return Ord(Self<TCustomForm>(o)->Visible()); },
-                    [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetVisible(x != 0); }),
-                0));
-  v.push_back(Event("OnCreate", &TCustomForm::OnCreate));
-  v.push_back(Event("OnDestroy", &TCustomForm::OnDestroy));
-  v.push_back(Event("OnHide", &TCustomForm::OnHide));
-  v.push_back(Event("OnShow", &TCustomForm::OnShow));
-  v.push_back(OrdProp(
-      "PixelsPerInch", K::Integer, [](TObject* o) { return Ord(Self<TCustomForm>(o)->PixelsPerInch()); },
-      [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetPixelsPerInch(int(x)); }));
-  v.push_back(OrdProp(
-      "TextHeight", K::Integer, [](TObject* o) { return Ord(Self<TCustomForm>(o)->TextHeight()); },
-      [](TObject* o, Ord x) { Self<TCustomForm>(o)->SetTextHeight(int(x)); }));
-  return v;
+  using C = TCustomForm;
+  return {
+      WithDefault(EnumProp("BorderStyle", kBorderStyleNames, &C::BorderStyle, &C::SetBorderStyle),
+                  bsSizeable),
+      // The client area is the whole window on this platform: readable, never written.
+      NotStored(IntProp("ClientWidth", &C::ClientWidth, &C::SetWidth)),
+      NotStored(IntProp("ClientHeight", &C::ClientHeight, &C::SetHeight)),
+      WithDefault(BoolProp("KeyPreview", &C::KeyPreview, &C::SetKeyPreview), 0),
+      BoolProp("OldCreateOrder", &C::OldCreateOrder, &C::SetOldCreateOrder),
+      WithDefault(EnumProp("Position", kPositionNames, &C::Position, &C::SetPosition), poDesigned),
+      // A form has no parent font and starts hidden: those are its defaults.
+      WithDefault(BoolProp("ParentFont", &C::ParentFont, &C::SetParentFont), 0),
+      WithDefault(BoolProp("Visible", &C::Visible, &C::SetVisible), 0),
+      EventProp("OnCreate", &C::OnCreate),
+      EventProp("OnDestroy", &C::OnDestroy),
+      EventProp("OnHide", &C::OnHide),
+      EventProp("OnShow", &C::OnShow),
+      IntProp("PixelsPerInch", &C::PixelsPerInch, &C::SetPixelsPerInch),
+      IntProp("TextHeight", &C::TextHeight, &C::SetTextHeight),
+  };
 }
 
 // Runs a form event; an exception from the handler goes to the application's display.
@@ -130,6 +80,24 @@ TCustomForm* GetParentForm(TControl* control) {
   while (control->Parent()) control = control->Parent();
   return dynamic_cast<TCustomForm*>(control);
 }
+
+namespace detail {
+bool FormHooks::IsForm(const TControl* control) {
+  return Is<TCustomForm>(control);
+}
+TWinControl* FormHooks::FormOf(TControl* control) {
+  return GetParentForm(control);
+}
+bool FormHooks::KeyPreview(TWinControl* form) {
+  return static_cast<TCustomForm*>(form)->KeyPreview();
+}
+void FormHooks::SetActiveControl(TWinControl* form, TWinControl* control) {
+  static_cast<TCustomForm*>(form)->activeControl_ = control;
+}
+void FormHooks::DialogKey(TWinControl* form, gdi::WORD key, TShiftState shift) {
+  static_cast<TCustomForm*>(form)->DialogKey(key, shift);
+}
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 

@@ -144,15 +144,9 @@ const TClassInfo& TColorDialog::StaticClass() {
   static const TClassInfo info = [] {
     // Stored always here, as the colour dialog's descriptions keep it.
     std::vector<TPropInfo> props{
-        OrdProp(
-            "Ctl3D", TPropKind::Boolean,
-            [](TObject* o) { return Ord(static_cast<TCommonDialog*>(o)->Ctl3D()); },
-            [](TObject* o, Ord v) { static_cast<TCommonDialog*>(o)->SetCtl3D(v != 0); }),
-        WithDefault(OrdProp(
-                      "Color", TPropKind::Color,
-                      [](TObject* o) { return Ord(static_cast<TColorDialog*>(o)->Color()); },
-                      [](TObject* o, Ord v) { static_cast<TColorDialog*>(o)->SetColor(TColor(v)); }),
-                  clBlack)};
+        BoolProp("Ctl3D", &TCommonDialog::Ctl3D, &TCommonDialog::SetCtl3D),
+        WithDefault(ColorProp("Color", &TColorDialog::Color, &TColorDialog::SetColor), clBlack),
+    };
     return MakeClassInfo(
         "TColorDialog", &TCommonDialog::StaticClass(),
         [](TComponent* owner) -> TComponent* { return new TColorDialog(owner); }, std::move(props));

@@ -114,13 +114,9 @@ std::optional<long long> ParseInteger(const std::string& text) {
 // TCommonDialog
 
 const TClassInfo& TCommonDialog::StaticClass() {
-  static const TClassInfo info = MakeClassInfo(
-      "TCommonDialog", &TComponent::StaticClass(), nullptr,
-      {WithDefault(OrdProp(
-                       "Ctl3D", TPropKind::Boolean,
-                       [](TObject* o) { return Ord(static_cast<TCommonDialog*>(o)->Ctl3D()); },
-                       [](TObject* o, Ord v) { static_cast<TCommonDialog*>(o)->SetCtl3D(v != 0); }),
-                   1)});
+  static const TClassInfo info =
+      MakeClassInfo("TCommonDialog", &TComponent::StaticClass(), nullptr,
+                    {WithDefault(BoolProp("Ctl3D", &TCommonDialog::Ctl3D, &TCommonDialog::SetCtl3D), 1)});
   return info;
 }
 
@@ -132,16 +128,10 @@ TCommonDialog::TCommonDialog(TComponent* owner) : TComponent(owner) {}
 const TClassInfo& TFontDialog::StaticClass() {
   static const TClassInfo info = [] {
     std::vector<TPropInfo> props{
-        ObjProp("Font", TPropKind::Class,
-                [](TObject* o) -> TPersistent* { return &static_cast<TFontDialog*>(o)->Font(); }),
-        OrdProp(
-            "MinFontSize", TPropKind::Integer,
-            [](TObject* o) { return Ord(static_cast<TFontDialog*>(o)->MinFontSize()); },
-            [](TObject* o, Ord v) { static_cast<TFontDialog*>(o)->SetMinFontSize(int(v)); }),
-        OrdProp(
-            "MaxFontSize", TPropKind::Integer,
-            [](TObject* o) { return Ord(static_cast<TFontDialog*>(o)->MaxFontSize()); },
-            [](TObject* o, Ord v) { static_cast<TFontDialog*>(o)->SetMaxFontSize(int(v)); })};
+        ObjProp("Font", TPropKind::Class, &TFontDialog::Font),
+        IntProp("MinFontSize", &TFontDialog::MinFontSize, &TFontDialog::SetMinFontSize),
+        IntProp("MaxFontSize", &TFontDialog::MaxFontSize, &TFontDialog::SetMaxFontSize),
+    };
     return MakeClassInfo(
         "TFontDialog", &TCommonDialog::StaticClass(),
         [](TComponent* owner) -> TComponent* { return new TFontDialog(owner); }, std::move(props));

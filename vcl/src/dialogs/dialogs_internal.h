@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "nimbhint/vcl/application.h"
 #include "nimbhint/vcl/dialogs.h"
 #include "nimbhint/vcl/stdctrls.h"
 

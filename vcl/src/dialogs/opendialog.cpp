@@ -138,22 +138,13 @@ bool IsFolder(const fs::path& p) {
 
 const TClassInfo& TOpenDialog::StaticClass() {
   static const TClassInfo info = [] {
-    auto str = [](const char* name, const std::string& (TOpenDialog::*get)() const,
-                  void (TOpenDialog::*set)(const std::string&)) {
-      return StrProp(
-          name, [get](TObject* o) { return (static_cast<TOpenDialog*>(o)->*get)(); },
-          [set](TObject* o, const std::string& v) { (static_cast<TOpenDialog*>(o)->*set)(v); });
-    };
     std::vector<TPropInfo> props{
-        str("FileName", &TOpenDialog::FileName, &TOpenDialog::SetFileName),
-        str("Filter", &TOpenDialog::Filter, &TOpenDialog::SetFilter),
-        WithDefault(OrdProp(
-                      "FilterIndex", TPropKind::Integer,
-                      [](TObject* o) { return Ord(static_cast<TOpenDialog*>(o)->FilterIndex()); },
-                      [](TObject* o, Ord v) { static_cast<TOpenDialog*>(o)->SetFilterIndex(int(v)); }),
-                  1),
-        str("InitialDir", &TOpenDialog::InitialDir, &TOpenDialog::SetInitialDir),
-        str("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle)};
+        StrProp("FileName", &TOpenDialog::FileName, &TOpenDialog::SetFileName),
+        StrProp("Filter", &TOpenDialog::Filter, &TOpenDialog::SetFilter),
+        WithDefault(IntProp("FilterIndex", &TOpenDialog::FilterIndex, &TOpenDialog::SetFilterIndex), 1),
+        StrProp("InitialDir", &TOpenDialog::InitialDir, &TOpenDialog::SetInitialDir),
+        StrProp("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle),
+    };
     return MakeClassInfo(
         "TOpenDialog", &TCommonDialog::StaticClass(),
         [](TComponent* owner) -> TComponent* { return new TOpenDialog(owner); }, std::move(props));
@@ -164,10 +155,9 @@ const TClassInfo& TOpenDialog::StaticClass() {
 const TClassInfo& TOpenPictureDialog::StaticClass() {
   static const TClassInfo info = [] {
     // The picture filter is the default: only another one is worth storing.
-    TPropInfo filter = StrProp(
-        "Filter", [](TObject* o) { return static_cast<TOpenDialog*>(o)->Filter(); },
-        [](TObject* o, const std::string& v) { static_cast<TOpenDialog*>(o)->SetFilter(v); });
-    filter.stored = [](TObject* o) { return static_cast<TOpenDialog*>(o)->Filter() != GraphicFilter(); };
+    TPropInfo filter =
+        StoredWhen(StrProp("Filter", &TOpenDialog::Filter, &TOpenDialog::SetFilter),
+                   [](TObject* o) { return static_cast<TOpenDialog*>(o)->Filter() != GraphicFilter(); });
     return MakeClassInfo("TOpenPictureDialog", &TOpenDialog::StaticClass(),
                          [](TComponent* owner) -> TComponent* { return new TOpenPictureDialog(owner); },
                          {filter});

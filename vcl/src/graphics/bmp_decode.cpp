@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "nimbhint/vcl/graphics.h"
+#include "nimbhint/vcl/pictures.h"
 
 namespace vcl {
 

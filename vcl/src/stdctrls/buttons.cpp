@@ -16,30 +16,17 @@ const TClassInfo& TButton::StaticClass() {
     TClassInfo ci = MakeClassInfo("TButton", &TCustomControl::StaticClass(),
                                   [](TComponent* owner) -> TComponent* { return new TButton(owner); });
     // A button's face is clBtnFace; only another colour is worth storing.
-    TPropInfo color = OrdProp(
-        "Color", TPropKind::Color, [](TObject* o) { return Ord(static_cast<TControl*>(o)->Color()); },
-        [](TObject* o, Ord v) { static_cast<TControl*>(o)->SetColor(TColor(v)); });
-    color.stored = [](TObject* o) {
-      auto* c = static_cast<TControl*>(o);
-      return !c->ParentColor() && c->Color() != clBtnFace;
-    };
     ci.props = {
-        color, TabStopProp(true),
-        WithDefault(OrdProp(
-                      "Cancel", TPropKind::Boolean,
-                      [](TObject* o) { return Ord(static_cast<TButton*>(o)->Cancel()); },
-                      [](TObject* o, Ord v) { static_cast<TButton*>(o)->SetCancel(v != 0); }),
-                  0),
-        WithDefault(OrdProp(
-                      "Default", TPropKind::Boolean,
-                      [](TObject* o) { return Ord(static_cast<TButton*>(o)->Default()); },
-                      [](TObject* o, Ord v) { static_cast<TButton*>(o)->SetDefault(v != 0); }),
-                  0),
-        WithDefault(OrdProp(
-                      "ModalResult", TPropKind::Integer,
-                      [](TObject* o) { return Ord(static_cast<TButton*>(o)->ModalResult()); },
-                      [](TObject* o, Ord v) { static_cast<TButton*>(o)->SetModalResult(TModalResult(v)); }),
-                  0)};
+        StoredWhen(ColorProp("Color", &TControl::Color, &TControl::SetColor),
+                   [](TObject* o) {
+                     auto* c = static_cast<TControl*>(o);
+                     return !c->ParentColor() && c->Color() != clBtnFace;
+                   }),
+        TabStopProp(true),
+        WithDefault(BoolProp("Cancel", &TButton::Cancel, &TButton::SetCancel), 0),
+        WithDefault(BoolProp("Default", &TButton::Default, &TButton::SetDefault), 0),
+        WithDefault(IntProp("ModalResult", &TButton::ModalResult, &TButton::SetModalResult), 0),
+    };
     return ci;
   }();
   return info;
@@ -200,13 +187,6 @@ namespace {
 
 constexpr int kCheckSize = 13, kRadioSize = 12, kMarkGap = 4;
 
-TPropInfo CheckedProp(bool (*get)(TObject*), void (*set)(TObject*, bool)) {
-  return WithDefault(OrdProp(
-                       "Checked", TPropKind::Boolean, [get](TObject* o) { return Ord(get(o)); },
-                       [set](TObject* o, Ord v) { set(o, v != 0); }),
-                   0);
-}
-
 // The caption to the right of a mark, with the focus rectangle around it when focused.
 void PaintMarkCaption(TCanvas& c, TControl& control, int left, bool focused) {
   c.Font().Assign(&control.Font());
@@ -232,9 +212,11 @@ const TClassInfo& TCheckBox::StaticClass() {
   static const TClassInfo info =
       MakeClassInfo("TCheckBox", &TCustomControl::StaticClass(),
                     [](TComponent* owner) -> TComponent* { return new TCheckBox(owner); },
-                    {ParentColorProp(true), TabStopProp(true),
-                     CheckedProp([](TObject* o) { return static_cast<TCheckBox*>(o)->Checked(); },
-                                 [](TObject* o, bool v) { static_cast<TCheckBox*>(o)->SetChecked(v); })});
+                    {
+                        ParentColorProp(true),
+                        TabStopProp(true),
+                        WithDefault(BoolProp("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked), 0),
+                    });
   return info;
 }
 
@@ -286,12 +268,14 @@ void TCheckBox::Paint() {
 // TRadioButton
 
 const TClassInfo& TRadioButton::StaticClass() {
-  static const TClassInfo info =
-      MakeClassInfo("TRadioButton", &TCustomControl::StaticClass(),
-                    [](TComponent* owner) -> TComponent* { return new TRadioButton(owner); },
-                    {ParentColorProp(true), TabStopProp(true),
-                     CheckedProp([](TObject* o) { return static_cast<TRadioButton*>(o)->Checked(); },
-                                 [](TObject* o, bool v) { static_cast<TRadioButton*>(o)->SetChecked(v); })});
+  static const TClassInfo info = MakeClassInfo(
+      "TRadioButton", &TCustomControl::StaticClass(),
+      [](TComponent* owner) -> TComponent* { return new TRadioButton(owner); },
+      {
+          ParentColorProp(true),
+          TabStopProp(true),
+          WithDefault(BoolProp("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked), 0),
+      });
   return info;
 }
 

@@ -11,26 +11,13 @@ const TClassInfo& TImage::StaticClass() {
     TClassInfo ci = MakeClassInfo("TImage", &TGraphicControl::StaticClass(),
                                   [](TComponent* owner) -> TComponent* { return new TImage(owner); });
     // An image paints no background of its own, so its colour is not worth storing.
-    TPropInfo color = OrdProp(
-        "Color", TPropKind::Color, [](TObject* o) { return Ord(static_cast<TControl*>(o)->Color()); },
-        [](TObject* o, Ord v) { static_cast<TControl*>(o)->SetColor(TColor(v)); });
-    color.stored = [](TObject*) { return false; };
-    TPropInfo picture = ObjProp("Picture", TPropKind::Class, [](TObject* o) -> TPersistent* {
-      return &static_cast<TImage*>(o)->Picture();
-    });
-    picture.stored = [](TObject* o) { return static_cast<TImage*>(o)->Picture().Graphic() != nullptr; };
-    ci.props = {color,
-                WithDefault(OrdProp(
-                              "Center", TPropKind::Boolean,
-                              [](TObject* o) { return Ord(static_cast<TImage*>(o)->Center()); },
-                              [](TObject* o, Ord v) { static_cast<TImage*>(o)->SetCenter(v != 0); }),
-                          0),
-                picture,
-                WithDefault(OrdProp(
-                              "Stretch", TPropKind::Boolean,
-                              [](TObject* o) { return Ord(static_cast<TImage*>(o)->Stretch()); },
-                              [](TObject* o, Ord v) { static_cast<TImage*>(o)->SetStretch(v != 0); }),
-                          0)};
+    ci.props = {
+        NotStored(ColorProp("Color", &TControl::Color, &TControl::SetColor)),
+        WithDefault(BoolProp("Center", &TImage::Center, &TImage::SetCenter), 0),
+        StoredWhen(ObjProp("Picture", TPropKind::Class, &TImage::Picture),
+                   [](TObject* o) { return static_cast<TImage*>(o)->Picture().Graphic() != nullptr; }),
+        WithDefault(BoolProp("Stretch", &TImage::Stretch, &TImage::SetStretch), 0),
+    };
     return ci;
   }();
   return info;

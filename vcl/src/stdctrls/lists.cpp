@@ -22,13 +22,14 @@ std::pair<int, int> ThumbSpan(int trackTop, int trackLen, int count, int rows, i
 }  // namespace
 
 const TClassInfo& TListBox::StaticClass() {
-  static const TClassInfo info = MakeClassInfo(
-      "TListBox", &TCustomControl::StaticClass(),
-      [](TComponent* owner) -> TComponent* { return new TListBox(owner); },
-      {TabStopProp(true),
-       ObjProp("Items", TPropKind::Strings,
-               [](TObject* o) -> TPersistent* { return &static_cast<TListBox*>(o)->Items(); }),
-       EventProp("OnDblClick", [](TObject* o) { return &static_cast<TListBox*>(o)->OnDblClick; })});
+  static const TClassInfo info =
+      MakeClassInfo("TListBox", &TCustomControl::StaticClass(),
+                    [](TComponent* owner) -> TComponent* { return new TListBox(owner); },
+                    {
+                        TabStopProp(true),
+                        ObjProp("Items", TPropKind::Strings, &TListBox::Items),
+                        EventProp("OnDblClick", &TListBox::OnDblClick),
+                    });
   return info;
 }
 

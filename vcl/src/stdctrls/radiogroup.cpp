@@ -11,19 +11,12 @@ const TClassInfo& TRadioGroup::StaticClass() {
   static const TClassInfo info = MakeClassInfo(
       "TRadioGroup", &TGroupBox::StaticClass(),
       [](TComponent* owner) -> TComponent* { return new TRadioGroup(owner); },
-      {TabStopProp(true),
-       WithDefault(OrdProp(
-                     "Columns", TPropKind::Integer,
-                     [](TObject* o) { return Ord(static_cast<TRadioGroup*>(o)->Columns()); },
-                     [](TObject* o, Ord v) { static_cast<TRadioGroup*>(o)->SetColumns(int(v)); }),
-                 1),
-       WithDefault(OrdProp(
-                     "ItemIndex", TPropKind::Integer,
-                     [](TObject* o) { return Ord(static_cast<TRadioGroup*>(o)->ItemIndex()); },
-                     [](TObject* o, Ord v) { static_cast<TRadioGroup*>(o)->SetItemIndex(int(v)); }),
-                 -1),
-       ObjProp("Items", TPropKind::Strings,
-               [](TObject* o) -> TPersistent* { return &static_cast<TRadioGroup*>(o)->Items(); })});
+      {
+          TabStopProp(true),
+          WithDefault(IntProp("Columns", &TRadioGroup::Columns, &TRadioGroup::SetColumns), 1),
+          WithDefault(IntProp("ItemIndex", &TRadioGroup::ItemIndex, &TRadioGroup::SetItemIndex), -1),
+          ObjProp("Items", TPropKind::Strings, &TRadioGroup::Items),
+      });
   return info;
 }
 

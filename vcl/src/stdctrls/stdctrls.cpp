@@ -101,19 +101,12 @@ int FontTextWidth(TFont& font, const std::string& text) {
 }
 
 TPropInfo ParentColorProp(bool defaultValue) {
-  return WithDefault(OrdProp(
-                       "ParentColor", TPropKind::Boolean,
-                       [](TObject* o) { return Ord(static_cast<TControl*>(o)->ParentColor()); },
-                       [](TObject* o, Ord v) { static_cast<TControl*>(o)->SetParentColor(v != 0); }),
-                   defaultValue ? 1 : 0);
+  return WithDefault(BoolProp("ParentColor", &TControl::ParentColor, &TControl::SetParentColor),
+                     defaultValue);
 }
 
 TPropInfo TabStopProp(bool defaultValue) {
-  return WithDefault(OrdProp(
-                       "TabStop", TPropKind::Boolean,
-                       [](TObject* o) { return Ord(static_cast<TWinControl*>(o)->TabStop()); },
-                       [](TObject* o, Ord v) { static_cast<TWinControl*>(o)->SetTabStop(v != 0); }),
-                   defaultValue ? 1 : 0);
+  return WithDefault(BoolProp("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop), defaultValue);
 }
 
 }  // namespace stdctrls_detail
@@ -127,17 +120,11 @@ const TClassInfo& TLabel::StaticClass() {
   static const TClassInfo info = MakeClassInfo(
       "TLabel", &TGraphicControl::StaticClass(),
       [](TComponent* owner) -> TComponent* { return new TLabel(owner); },
-      {ParentColorProp(true),
-       WithDefault(OrdProp(
-                     "Transparent", TPropKind::Boolean,
-                     [](TObject* o) { return Ord(static_cast<TLabel*>(o)->Transparent()); },
-                     [](TObject* o, Ord v) { static_cast<TLabel*>(o)->SetTransparent(v != 0); }),
-                 0),
-       WithDefault(OrdProp(
-                     "WordWrap", TPropKind::Boolean,
-                     [](TObject* o) { return Ord(static_cast<TLabel*>(o)->WordWrap()); },
-                     [](TObject* o, Ord v) { static_cast<TLabel*>(o)->SetWordWrap(v != 0); }),
-                 0)});
+      {
+          ParentColorProp(true),
+          WithDefault(BoolProp("Transparent", &TLabel::Transparent, &TLabel::SetTransparent), 0),
+          WithDefault(BoolProp("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap), 0),
+      });
   return info;
 }
 
@@ -175,20 +162,13 @@ const TClassInfo& TEdit::StaticClass() {
     TClassInfo ci = MakeClassInfo("TEdit", &TCustomControl::StaticClass(),
                                   [](TComponent* owner) -> TComponent* { return new TEdit(owner); });
     // The text is stored as Text; Caption is the same string under its other name.
-    TPropInfo caption = StrProp(
-        "Caption", [](TObject* o) { return static_cast<TEdit*>(o)->Caption(); },
-        [](TObject* o, const std::string& s) { static_cast<TEdit*>(o)->SetText(s); });
-    caption.stored = [](TObject*) { return false; };
-    ci.props = {caption, TabStopProp(true),
-                WithDefault(OrdProp(
-                              "MaxLength", TPropKind::Integer,
-                              [](TObject* o) { return Ord(static_cast<TEdit*>(o)->MaxLength()); },
-                              [](TObject* o, Ord v) { static_cast<TEdit*>(o)->SetMaxLength(int(v)); }),
-                          0),
-                StrProp(
-                    "Text", [](TObject* o) { return static_cast<TEdit*>(o)->Text(); },
-                    [](TObject* o, const std::string& s) { static_cast<TEdit*>(o)->SetText(s); }),
-                EventProp("OnChange", [](TObject* o) { return &static_cast<TEdit*>(o)->OnChange; })};
+    ci.props = {
+        NotStored(StrProp("Caption", &TEdit::Caption, &TEdit::SetText)),
+        TabStopProp(true),
+        WithDefault(IntProp("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength), 0),
+        StrProp("Text", &TEdit::Text, &TEdit::SetText),
+        EventProp("OnChange", &TEdit::OnChange),
+    };
     return ci;
   }();
   return info;

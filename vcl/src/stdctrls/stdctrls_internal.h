@@ -1,12 +1,12 @@
 // What the standard controls and the common dialogs share: the classic 3-D drawing, text
 // measurement without a window, and small builders for property tables.
 #pragma once
-#include "classes/props_internal.h"
 #include <functional>
 #include <string>
 #include <vector>
 #include "nimbhint/vcl/classes.h"
 #include "nimbhint/vcl/graphics.h"
+#include "nimbhint/vcl/published.h"
 
 namespace vcl::stdctrls_detail {
 
@@ -38,8 +38,8 @@ inline TClassInfo MakeClassInfo(const char* name, TClass parent, TComponent* (*f
   return TClassInfo{name, parent, factory, std::move(props), {}, {}};
 }
 
-// Property-table builders.
-using namespace props;
+// Properties several standard controls publish, with their own defaults.
+using namespace published;
 TPropInfo ParentColorProp(bool defaultValue);
 TPropInfo TabStopProp(bool defaultValue);
 

@@ -250,9 +250,11 @@ class TComponent : public TPersistent {
 void Free(TObject* obj);
 
 // Creates a component through its class reference semantics: constructor, then AfterConstruction.
-template <class T, class... Args>
-T* Create(Args&&... args) {
-  T* obj = new T(std::forward<Args>(args)...);
+namespace detail {
+// Runs AfterConstruction on a new object; when it throws, the object is deleted and the exception
+// goes on.
+template <class T>
+T* AfterConstructed(T* obj) {
   try {
     obj->AfterConstruction();
   } catch (...) {
@@ -261,42 +263,12 @@ T* Create(Args&&... args) {
   }
   return obj;
 }
+}  // namespace detail
 
-// ---------------------------------------------------------------------------------------------
-class TStrings : public TPersistent {
-  NIMBHINT_DECLARE_CLASS(TStrings)
- public:
-  virtual int Count() const = 0;
-  virtual std::string Get(int i) const = 0;  // EListError out of range
-  virtual void Put(int i, const std::string& s) = 0;
-  virtual void Insert(int i, const std::string& s) = 0;
-  virtual void Delete(int i) = 0;
-  virtual void Clear() = 0;
-  int Add(const std::string& s);
-  void AddStrings(const TStrings& other);
-  int IndexOf(const std::string& s) const;  // case-insensitive, -1 when absent
-  std::string Text() const;                 // lines joined with "\r\n" after each
-  void SetText(const std::string& text);
-  std::vector<std::string> ToVector() const;
-  void Assign(TPersistent* source) override;
-  TNotifyEvent OnChange;
-};
-
-class TStringList : public TStrings {
-  NIMBHINT_DECLARE_CLASS(TStringList)
- public:
-  TStringList() = default;
-  int Count() const override { return int(items_.size()); }
-  std::string Get(int i) const override;
-  void Put(int i, const std::string& s) override;
-  void Insert(int i, const std::string& s) override;
-  void Delete(int i) override;
-  void Clear() override;
-
- private:
-  void Changed();
-  std::vector<std::string> items_;
-};
+template <class T, class... Args>
+T* Create(Args&&... args) {
+  return detail::AfterConstructed(new T(std::forward<Args>(args)...));
+}
 
 // Case-insensitive ASCII comparison, as identifiers and names compare in the class library.
 bool SameText(std::string_view a, std::string_view b);

@@ -5,6 +5,8 @@
 #include <string>
 #include "nimbhint/vcl/controls.h"
 #include "nimbhint/vcl/forms.h"
+#include "nimbhint/vcl/pictures.h"
+#include "nimbhint/vcl/strings.h"
 
 namespace vcl {
 

@@ -1,10 +1,12 @@
 // The class library's class registry at start-up: every class a form description may name.
 // Component units add their own classes through their Register functions.
+#include "nimbhint/vcl/application.h"
 #include "nimbhint/vcl/classes.h"
 #include "nimbhint/vcl/controls.h"
 #include "nimbhint/vcl/dialogs.h"
 #include "nimbhint/vcl/forms.h"
 #include "nimbhint/vcl/graphics.h"
+#include "nimbhint/vcl/pictures.h"
 #include "nimbhint/vcl/stdctrls.h"
 
 namespace vcl {

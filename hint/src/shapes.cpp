@@ -1,0 +1,110 @@
+// The shape kinds and their region builders.
+#include <cstdint>
+#include <vector>
+#include "kinds.h"
+
+namespace nimbhint {
+
+namespace {
+
+gdi::HRGN CopyRegion(gdi::HRGN rgn) {
+  const gdi::DWORD size = gdi::GetRegionData(rgn, 0, nullptr);
+  if (size == 0) return nullptr;
+  std::vector<std::uint64_t> buffer((size + 7) / 8);  // RGNDATA is read through aligned fields
+  auto* data = reinterpret_cast<gdi::RGNDATA*>(buffer.data());
+  if (gdi::GetRegionData(rgn, size, data) == 0) return nullptr;
+  return gdi::ExtCreateRegion(nullptr, size, data);
+}
+
+// The shadow of a figure is the part of the shape moved 2 left and 2 down that lies outside the
+// shape.
+HintRegions CutShadow(HintRegions r) {
+  gdi::OffsetRgn(r.shadow, -2, 2);
+  gdi::CombineRgn(r.shadow, r.shadow, r.shape, gdi::RGN_DIFF);
+  return r;
+}
+
+// A figure made three times over: shape, frame and shadow.
+template <class Make>
+HintRegions Figure(Make make) {
+  HintRegions r;
+  r.shape = make();
+  r.frame = make();
+  r.shadow = make();
+  return CutShadow(r);
+}
+
+HintRegions Ellipse(const ShapeInput& in) {
+  return Figure([&] { return gdi::CreateEllipticRgn(0, 0, in.width, in.height); });
+}
+
+// Two lobes, each about two thirds of the width, overlapping in the middle third.
+HintRegions TwoLobes(const ShapeInput& in) {
+  const int a = in.width / 6;
+  const int b = in.width / 2;
+  HintRegions r;
+  r.shape = gdi::CreateEllipticRgn(0, 0, b + a, in.height);
+  const gdi::HRGN rightLobe = gdi::CreateEllipticRgn(b - a, 0, in.width, in.height);
+  gdi::CombineRgn(r.shape, r.shape, rightLobe, gdi::RGN_OR);
+  gdi::DeleteObject(rightLobe);
+  r.frame = CopyRegion(r.shape);
+  r.shadow = CopyRegion(r.shape);
+  return CutShadow(r);
+}
+
+HintRegions Rectangle(const ShapeInput& in) {
+  return Figure([&] { return gdi::CreateRectRgn(0, 0, in.width, in.height); });
+}
+
+HintRegions RoundRectangle(const ShapeInput& in) {
+  return Figure([&] { return gdi::CreateRoundRectRgn(0, 0, in.width, in.height, 25, 25); });
+}
+
+// The path of the text drawn at the origin: the letters alone, or with the text's opaque
+// background rectangle, so that the letters come out as holes in a block.
+HintRegions Letters(const ShapeInput& in, bool withBackground) {
+  const gdi::HDC dc = in.canvas.Handle();
+  gdi::BeginPath(dc);
+  gdi::SetBkMode(dc, withBackground ? gdi::OPAQUE : gdi::TRANSPARENT);
+  gdi::TextOutA(dc, 0, 0, in.text.data(), int(in.text.size()));
+  gdi::EndPath(dc);
+  HintRegions r;
+  r.shape = gdi::PathToRegion(dc);
+  r.frame = CopyRegion(r.shape);
+  r.shadow = CopyRegion(r.shape);
+  return r;
+}
+
+HintRegions Text(const ShapeInput& in) {
+  HintRegions r = Letters(in, false);
+  gdi::OffsetRgn(r.shadow, -2, 2);
+  return r;
+}
+
+// The block comes from the very first hint on; its shadow lies under the shape.
+HintRegions NotText(const ShapeInput& in) {
+  return Letters(in, true);
+}
+
+constexpr ShapeKindRow kShapes[] = {
+    {"skEllipse", false, Ellipse},
+    {"skCircle", false, TwoLobes},
+    {"skRectangle", false, Rectangle},
+    {"skRoundRectangle", false, RoundRectangle},
+    {"skText", true, Text},
+    {"skNotText", true, NotText},
+};
+static_assert(std::size(kShapes) == kShapeKindCount, "one row per TShapeKind, in ordinal order");
+
+}  // namespace
+
+const ShapeKindRow* FindShapeKind(TShapeKind kind) {
+  return kind < kShapeKindCount ? &kShapes[kind] : nullptr;
+}
+
+std::span<const char* const> ShapeKindNames() {
+  static const auto names = NamesOf(std::span<const ShapeKindRow, kShapeKindCount>(kShapes));
+  return names;
+}
+
+}  // namespace nimbhint
