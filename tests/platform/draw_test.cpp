@@ -230,23 +230,25 @@ TEST_F(Frame, FollowsTheViewportAndTheClip) {
             "");
 }
 
-// Independent reference: the error-term walk along the major axis, minor steps taken when the
-// exact position passes the half (ties stay), end point excluded.
+// Independent reference: at step i along the major axis the exact minor coordinate, in absolute
+// terms, is (start * major + sign * i * minor) / major; it is rounded to the nearest pixel, and an
+// exact half to the smaller coordinate whichever way the line runs. End point excluded.
 std::vector<POINT> ReferenceLine(POINT a, POINT b) {
   std::vector<POINT> out;
   const long long dx = (long long)b.x - a.x, dy = (long long)b.y - a.y;
   const long long adx = std::llabs(dx), ady = std::llabs(dy);
-  const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
   const bool xMajor = adx >= ady;
   const long long major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
-  long long err = major - 1, m = 0;  // 2 * i * minor + major - 1 - 2 * major * m
+  const long long from = xMajor ? a.y : a.x, sign = (xMajor ? dy : dx) < 0 ? -1 : 1;
+  auto floorDiv = [](__int128 n, __int128 d) { return n / d - (n % d != 0 && (n < 0) != (d < 0)); };
   for (long long i = 0; i < major; ++i) {
-    while (err >= 2 * major) err -= 2 * major, ++m;
+    const __int128 n = __int128(from) * major + sign * __int128(i) * minor;
+    const long long m = (long long)floorDiv(2 * n + major - 1, 2 * __int128(major));
+    const long long along = (xMajor ? a.x : a.y) + (xMajor ? (dx < 0 ? -i : i) : (dy < 0 ? -i : i));
     if (xMajor)
-      out.push_back({int(a.x + sx * i), int(a.y + sy * m)});
+      out.push_back({int(along), int(m)});
     else
-      out.push_back({int(a.x + sx * m), int(a.y + sy * i)});
-    err += 2 * minor;
+      out.push_back({int(m), int(along)});
   }
   return out;
 }
@@ -304,6 +306,12 @@ TEST_F(Lines, EndPointsExactPixelLists) {
       {{3, 3}, {3, 3}, {}},
       {{0, 0}, {4, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
       {{0, 0}, {2, 4}, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
+      // Exact halves go up or left, whichever way the line runs, as GDI has them.
+      {{4, 2}, {0, 0}, {{4, 2}, {3, 1}, {2, 1}, {1, 0}}},
+      {{2, 4}, {0, 0}, {{2, 4}, {1, 3}, {1, 2}, {0, 1}}},
+      {{0, 2}, {4, 0}, {{0, 2}, {1, 1}, {2, 1}, {3, 0}}},
+      {{4, 1}, {0, 0}, {{4, 1}, {3, 1}, {2, 0}, {1, 0}}},
+      {{0, 4}, {1, 0}, {{0, 4}, {0, 3}, {0, 2}, {1, 1}}},
   };
   for (const Case& c : cases) {
     PenDC m(10, 10);

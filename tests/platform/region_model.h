@@ -125,25 +125,64 @@ class Bitmap {
   std::vector<std::uint8_t> px_;
 };
 
-// The pixel-centre rule on the reduced box, by brute force over all pixels.
+// For each row of an ellipse of A x B pixels, the largest X of the row in doubled coordinates
+// about the centre (the row's pixels are |X| <= X_row; -1 for none), by the literal walk: from
+// the rightmost pixel of the middle row, (A - 1, (B - 1) mod 2), up to the top pixel one pixel at
+// a time, taking the move left, up-left or up whose pixel has the smallest
+// |F| = |(B-1)^2 X^2 + (A-1)^2 Y^2 - (A-1)^2 (B-1)^2|, the diagonal on equal values.
+inline std::vector<long long> EllipseWalkRows(long long A, long long B) {
+  std::vector<long long> rows(std::size_t(std::max(0LL, B)), -1);
+  if (A <= 0 || B <= 0) return rows;
+  const long long a = A - 1, b = B - 1;
+  const __int128 a2 = __int128(a) * a, b2 = __int128(b) * b;
+  auto f = [&](long long X, long long Y) {
+    const __int128 v = b2 * X * X + a2 * Y * Y - a2 * b2;
+    return v < 0 ? -v : v;
+  };
+  auto note = [&](long long X, long long Y) {
+    for (long long y : {(b - Y) / 2, (b + Y) / 2}) rows[std::size_t(y)] = std::max(rows[std::size_t(y)], X);
+  };
+  long long X = a, Y = b % 2;
+  note(X, Y);
+  while (Y < b) {
+    if (X <= 1) {
+      Y += 2;
+    } else {
+      const __int128 h = f(X - 2, Y), d = f(X - 2, Y + 2), v = f(X, Y + 2);
+      if (d <= h && d <= v)
+        X -= 2, Y += 2;
+      else if (h <= v)
+        X -= 2;
+      else
+        Y += 2;
+    }
+    note(X, Y);
+  }
+  return rows;
+}
+
+// The walk's ellipse for CreateEllipticRgn(l, t, r, b): it lives in the box less its right column
+// and bottom row.
 inline Bitmap EllipseModel(int l, int t, int r, int b, int x0, int y0, int w, int h) {
   Bitmap m(x0, y0, w, h);
-  const long long A = r - l - 1, B = b - t - 1;
-  if (A <= 0 || B <= 0) return m;
-  for (int y = t; y < t + B; ++y)
-    for (int x = l; x < l + A; ++x) {
-      const long long u = 2LL * (x - l) + 1 - A, d = 2LL * (y - t) + 1 - B;
-      if (u * u * B * B + d * d * A * A <= A * A * B * B) m.set(x, y);
-    }
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  const long long A = (long long)r - l - 1, B = (long long)b - t - 1;
+  const std::vector<long long> rows = EllipseWalkRows(A, B);
+  for (long long y = 0; y < B; ++y) {
+    if (rows[std::size_t(y)] < 0) continue;
+    const long long inset = (A - 1 - rows[std::size_t(y)]) / 2;
+    m.addRect({int(l + inset), int(t + y), int(l + A - inset), int(t + y + 1)});
+  }
   return m;
 }
 
-// The corner ellipse (a x b pixels) slid over the reduced w x h box at (l, t).
+// The corner ellipse of min(|ew|, W) x min(|eh|, H) pixels slid over the reduced W x H box at (l, t).
 inline Bitmap RoundRectModel(int l, int t, int r, int b, int ew, int eh, int x0, int y0, int w, int h) {
   Bitmap m(x0, y0, w, h);
   const int W = r - l - 1, H = b - t - 1;
   if (W <= 0 || H <= 0) return m;
-  const int a = std::min(std::abs(ew), r - l) - 1, bb = std::min(std::abs(eh), b - t) - 1;
+  const int a = int(std::min<long long>(std::llabs(ew), W)), bb = int(std::min<long long>(std::llabs(eh), H));
   if (a <= 0 || bb <= 0) {
     m.addRect({l, t, l + W, t + H});
     return m;

@@ -192,8 +192,9 @@ TEST_F(RegionTest, SmallEllipsesAndDegenerateBoxes) {
       {{3, 4, 5, 6}, {{3, 4, 4, 5}}},
       {{0, 0, 2, 5}, {{0, 0, 1, 4}}},
       {{0, 0, 3, 3}, {{0, 0, 2, 2}}},
-      // 3x3 pixels: the corner centres lie inside the inscribed circle; 5x5: they do not.
-      {{0, 0, 4, 4}, {{0, 0, 3, 3}}},
+      // 3x3 pixels: from (2, 0) the walk's diagonal lands on the top centre, where F = 0, so
+      // the corners stay out; 5x5: the corners are cut as well.
+      {{0, 0, 4, 4}, {{1, 0, 2, 1}, {0, 1, 3, 2}, {1, 2, 2, 3}}},
       {{0, 0, 6, 6}, {{1, 0, 4, 1}, {0, 1, 5, 4}, {1, 4, 4, 5}}},
   };
   for (const Case& c : cases) {
@@ -205,7 +206,7 @@ TEST_F(RegionTest, SmallEllipsesAndDegenerateBoxes) {
 }
 
 // Symmetric about both axes of the reduced box, inside it, one span per row, and matching the
-// pixel-centre rule pixel for pixel.
+// model pixel for pixel.
 void CheckCurve(HRGN rgn, const Bitmap& model, const RECT& box, const std::string& what) {
   const int W = box.right - box.left - 1, H = box.bottom - box.top - 1;
   bool outside = false;
@@ -231,7 +232,7 @@ void CheckCurve(HRGN rgn, const Bitmap& model, const RECT& box, const std::strin
   EXPECT_TRUE(got == model) << what << "\ngot:\n" << got.picture() << "want:\n" << model.picture();
 }
 
-TEST_F(RegionTest, EllipsesFollowThePixelCentreRule) {
+TEST_F(RegionTest, EllipsesFollowTheResidualWalk) {
   for (int w = 0; w <= 34; ++w)
     for (int h = 0; h <= 34; h += (h < 12 ? 1 : 5)) {
       for (auto [l, t] : {std::pair{0, 0}, std::pair{-7, 3}, std::pair{-20, -20}}) {
@@ -286,6 +287,56 @@ TEST_F(RegionTest, FarAndWideEllipses) {
   EXPECT_EQ(tallRects[2], (RECT{1, INT_MAX - 2, 8, INT_MAX - 1})) << RectTable(tallRects);
 }
 
+// Boxes far larger than any test window, row by row against the walk: flat and tall ones, where
+// a row's span jumps by thousands of pixels, wide corners on a tall box and tall corners on a
+// wide one, at negative and inverted coordinates.
+TEST_F(RegionTest, HugeBoxesFollowTheWalk) {
+  struct Case {
+    int l, t, w, h, ew, eh;  // ew == 0: an ellipse
+  };
+  const Case cases[] = {
+      {0, 0, 100001, 7, 0, 0},
+      {-5000, 3, 7, 100000, 0, 0},
+      {-30000, -20000, 20001, 20000, 0, 0},
+      {0, -9, 300000, 40, 0, 0},
+      {7, 7, 40, 300000, 0, 0},
+      {-100, -100, 60000, 900, 50001, 77},
+      {-3, 0, 900, 60000, 13, 40000},
+      {0, 0, 100000, 50000, 99999, 49999},
+  };
+  for (const Case& c : cases) {
+    for (bool inverted : {false, true}) {
+      const int r = c.l + c.w, b = c.t + c.h;
+      Rgn rgn(c.ew == 0 ? (inverted ? CreateEllipticRgn(r, b, c.l, c.t) : CreateEllipticRgn(c.l, c.t, r, b))
+                        : (inverted ? CreateRoundRectRgn(r, b, c.l, c.t, -c.ew, c.eh)
+                                    : CreateRoundRectRgn(c.l, c.t, r, b, c.ew, c.eh)));
+      ASSERT_TRUE(rgn);
+      const long long W = c.w - 1, H = c.h - 1;
+      const long long a = c.ew == 0 ? W : std::min<long long>(c.ew, W),
+                      bb = c.ew == 0 ? H : std::min<long long>(c.eh, H);
+      const std::vector<long long> corner = region_model::EllipseWalkRows(a, bb);
+      std::vector<RECT> want;
+      for (long long y = 0; y < H; ++y) {
+        const long long cy = y < bb / 2 ? y : y >= H - bb / 2 ? y - (H - bb) : -1;
+        const long long inset = cy < 0 ? 0 : (a - 1 - corner[std::size_t(cy)]) / 2;
+        const RECT row{int(c.l + inset), int(c.t + y), int(c.l + W - inset), int(c.t + y + 1)};
+        if (!want.empty() && want.back().left == row.left && want.back().right == row.right)
+          want.back().bottom = row.bottom;
+        else
+          want.push_back(row);
+      }
+      const std::vector<RECT> got = RegionRects(rgn.get());
+      EXPECT_EQ(got, want) << (c.ew == 0 ? "ellipse " : "round rect ") << RectTable({{c.l, c.t, r, b}})
+                           << " corner " << c.ew << "x" << c.eh << (inverted ? " inverted" : "") << "\ngot  "
+                           << RectTable(std::vector<RECT>(
+                                  got.begin(), got.begin() + std::min<std::size_t>(got.size(), 12)))
+                           << "\nwant "
+                           << RectTable(std::vector<RECT>(
+                                  want.begin(), want.begin() + std::min<std::size_t>(want.size(), 12)));
+    }
+  }
+}
+
 TEST_F(RegionTest, RoundRectsMatchTheSlidEllipse) {
   for (int w = 0; w <= 22; w += 1)
     for (int h = 0; h <= 22; h += 3)
@@ -327,17 +378,17 @@ TEST_F(RegionTest, RoundRectSpecialCorners) {
   }
   Rgn hint(CreateRoundRectRgn(0, 0, 30, 12, 9, 9));
   EXPECT_EQ(Rows(hint.get(), 0, 0, 30, 12), (std::vector<std::string>{
-                                                "..#########################...",
+                                                "...#######################....",
+                                                ".###########################..",
                                                 ".###########################..",
                                                 "#############################.",
                                                 "#############################.",
                                                 "#############################.",
                                                 "#############################.",
                                                 "#############################.",
-                                                "#############################.",
-                                                "#############################.",
                                                 ".###########################..",
-                                                "..#########################...",
+                                                ".###########################..",
+                                                "...#######################....",
                                                 "..............................",
                                             }));
 }

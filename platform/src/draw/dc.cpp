@@ -312,20 +312,23 @@ void StepRange(I64 x0, int sign, I64 lo, I64 hi, I64 count, I64& first, I64& las
   last = std::min<I64>(last, count);
 }
 
-// The first step i >= 0 of a line whose minor offset floor((2 i minor + major - 1) / (2 major))
+// The first step i >= 0 of a line whose minor offset floor((2 i minor + major - tie) / (2 major))
 // reaches v; INT64_MAX when it never does.
-I64 FirstStepReaching(I64 v, I64 major, I64 minor) {
+I64 FirstStepReaching(I64 v, I64 major, I64 minor, int tie) {
   if (v <= 0) return 0;
   if (minor == 0) return INT64_MAX;
-  const __int128 n = __int128(2) * major * v - major + 1, d = __int128(2) * minor;
+  const __int128 n = __int128(2) * major * v - major + tie, d = __int128(2) * minor;
   const __int128 q = (n + d - 1) / d;
   return q > INT64_MAX ? INT64_MAX : I64(q);
 }
 
 // Calls fn(x, y) for each pixel of the line from (x0, y0) towards (x1, y1), end point excluded,
-// that lies in the given box grown by `margin` on every side. Along the major axis
-// the pixel of step i is i away from the start; the minor coordinate is i * minor / major rounded to
-// nearest, halves towards the start, so 45° lines are exact diagonals.
+// that lies in the given box grown by `margin` on every side. Along the major axis the pixel of
+// step i is i away from the start; the minor coordinate is the exact one, i * minor / major from
+// the start, rounded to nearest, and an exact half goes to the smaller coordinate (up or left),
+// whichever way the line runs: towards the start when the minor coordinate grows, away from it
+// when it falls. That is how GDI breaks the ties, and it makes a line and its reverse cover the
+// same pixels between the end points. 45-degree lines are exact diagonals.
 template <class Fn>
 void WalkLine(I64 x0, I64 y0, I64 x1, I64 y1, const pixman_box32_t& box, int margin, Fn&& fn) {
   const I64 dx = x1 - x0, dy = y1 - y0;
@@ -349,11 +352,13 @@ void WalkLine(I64 x0, I64 y0, I64 x1, I64 y1, const pixman_box32_t& box, int mar
   else
     StepRange(x0, sx, xlo, xhi, I64(1) << 40, mFirst, mLast);
   if (mFirst >= mLast) return;
-  first = std::max(first, FirstStepReaching(mFirst, major, minor));
-  last = std::min(last, FirstStepReaching(mLast, major, minor));
+  // A half step rounds down (tie 1) when the minor coordinate grows, up (tie 0) when it falls.
+  const int tie = (xMajor ? sy : sx) > 0 ? 1 : 0;
+  first = std::max(first, FirstStepReaching(mFirst, major, minor, tie));
+  last = std::min(last, FirstStepReaching(mLast, major, minor, tie));
   if (first >= last) return;
-  // m = floor(num / (2 major)) with num = 2 i minor + major - 1; err = num mod 2 major.
-  const __int128 num = __int128(2) * first * minor + major - 1;
+  // m = floor(num / (2 major)) with num = 2 i minor + major - tie; err = num mod 2 major.
+  const __int128 num = __int128(2) * first * minor + major - tie;
   I64 m = I64(num / (2 * major)), err = I64(num % (2 * major));
   for (I64 i = first; i < last; ++i) {
     if (xMajor)

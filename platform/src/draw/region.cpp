@@ -17,26 +17,38 @@
 // rectangle lists are equal, which EqualRgn, GetRegionData and the tests rely on.
 //
 // Ellipses and rounded corners. GDI leaves out the right column and the bottom row of the box of
-// a curved region, so the ellipse of CreateEllipticRgn(l, t, r, b) is inscribed in the pixel box
-// of A = r - l - 1 columns and B = b - t - 1 rows that starts at (l, t). A pixel belongs to the
-// ellipse when its centre lies inside or on it. In doubled coordinates relative to the box's
-// centre the centre of pixel (x, y) is (u, d) = (2x + 1 - A, 2y + 1 - B), and the test is exact in
-// integers:   u^2 * B^2 + d^2 * A^2 <= A^2 * B^2.
-// Scanline algorithm: for each row of the upper half, d is fixed, and the row's pixels are those
-// with |u| <= m, where m is the largest integer of the parity of A + 1 (u's parity) such that
-// m^2 * B^2 <= A^2 * (B^2 - d^2). A floating-point estimate of m = A * sqrt(1 - d^2 / B^2) is
-// corrected by the exact 128-bit test, so the result never depends on rounding. The row is then
-// the single span [l + (A - 1 - m) / 2, l + A - (A - 1 - m) / 2), symmetric about the box's
-// vertical axis by construction; the lower half is the mirror image of the upper half, which
-// makes the region symmetric about the horizontal axis too. Rows with equal spans are merged into
-// one box as they are produced, so the boxes come out band-sorted and coalesced and become the
-// region's rectangle list in one step (AssignCanonical; no unions, no re-sorting).
-// A rounded rectangle uses a corner ellipse of the given size (absolute value, clamped to the box,
-// less one column and row as above) and is the union of that ellipse slid over the reduced box:
-// the upper half of the ellipse gives the top rows, stretched sideways to the box's width, the
-// ellipse's widest row fills the straight middle, and the lower half is again the mirror of the
-// upper. A corner ellipse as large as the box gives exactly the ellipse; one of size 0 or 1 gives
-// the reduced rectangle.
+// a curved region, so the ellipse of CreateEllipticRgn(l, t, r, b) lives in the pixel box of
+// A = r - l - 1 columns and B = b - t - 1 rows that starts at (l, t).
+// The outline is the one an incremental ellipse walk traces through the centres of the pixels:
+// in doubled coordinates relative to the box's centre, pixel (x, y) sits at
+// (X, Y) = (2x + 1 - A, 2y + 1 - B), and the ellipse through the outermost centres is
+//   F(X, Y) = b^2 X^2 + a^2 Y^2 - a^2 b^2 = 0   with a = A - 1, b = B - 1.
+// The walk starts at the rightmost pixel of the middle row, (a, b mod 2), and moves towards the
+// top pixel (a mod 2, b) one pixel at a time, to the left (H), up (V) or both (D), choosing the
+// move whose pixel has the smallest |F|; on equal values the diagonal wins. A row's pixels run
+// from the walk's first pixel on that row to its mirror image. This is not the pixel-centre
+// rule: it decides between neighbours by their algebraic residuals, which puts the outline on
+// the outer pixel only when that pixel's |F| is smaller, and it carries its history, which makes
+// the top row of a tall, narrow ellipse one pixel (or pair) wide where the true curve would give
+// three; both are how the real GDI's ellipses look, row for row.
+// The walk is taken a row at a time. With G(X) = F(X, Y) + F(X, Y + 2), a step left on row Y
+// beats the diagonal exactly when G(X - 2) > 0, and V never beats both, so the walk leaves row
+// Y at s = max(a mod 2, min(E, X* + 2)), where E is the row's first pixel and X* the largest X
+// of the row's parity with G(X) <= 0, that is b^2 X^2 <= a^2 (b^2 - (Y + 1)^2 - 1). From there
+// it goes up diagonally when F(s - 2, Y + 2) + F(s, Y + 2) >= 0, that is
+// b^2 ((s - 1)^2 + 1) >= a^2 (b^2 - (Y + 2)^2), and straight up otherwise (or from the last
+// column). X* only falls as Y rises: it is stepped down from the previous row's value, and a row
+// that moves further than a few steps jumps to a floating-point estimate, corrected by the exact
+// test in 128-bit integers, so the result never depends on rounding. The rows above the middle
+// come out bottom to top and are reversed; the lower half is the mirror image of the upper half.
+// Rows with equal spans are merged into one box as they are produced, so the boxes come out
+// band-sorted and coalesced and become the region's rectangle list in one step (AssignCanonical;
+// no unions, no re-sorting).
+// A rounded rectangle's corner ellipse is CW x CH pixels with CW = min(|width|, A) and
+// CH = min(|height|, B) (so a corner as large as the box, or larger, gives the ellipse): the top
+// CH / 2 rows of that ellipse, stretched sideways by A - CW, give the top rows; the rows between
+// are full and the lower rows mirror the upper. A corner of 0, 1 or 2 columns (or rows) leaves
+// nothing to cut, and the region is the box.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -264,43 +276,59 @@ struct BandBoxes {
   }
 };
 
-// The rows of the ellipse of a columns and b rows, from the top towards the middle. For the row
-// at doubled offset d from the centre, Next(d) gives the largest u of the parity of a + 1 with
-// u^2 b^2 + d^2 a^2 <= a^2 b^2, or a negative value when the row is empty. Called with d rising
-// towards 0, u only grows: it is stepped up from the previous row's value, and a row that moves
-// further than a few steps jumps to a floating-point estimate, corrected by the exact test.
-class EllipseRows {
+// The first pixel of each row of the walk of an ellipse of a + 1 columns and b + 1 rows (doubled
+// coordinates, see above), from the middle row up to the top: Next() gives the row's E (the row's
+// pixels are |X| <= E) for Y = b mod 2, b mod 2 + 2, ..., b in turn.
+class EllipseWalk {
  public:
-  EllipseRows(std::int64_t a, std::int64_t b)
-      : a_(a), b_(b), a2_(i128(a) * a), b2_(i128(b) * b), ab2_(a2_ * b2_), u_(((a + 1) & 1) - 2) {}
+  EllipseWalk(std::int64_t a, std::int64_t b)
+      : a_(a), b_(b), a2_(i128(a) * a), b2_(i128(b) * b), par_(a & 1), y_(b & 1), e_(a), xs_(a) {}
 
-  std::int64_t Next(std::int64_t d) {
-    const i128 g = i128(d) * d * a2_ - ab2_;  // <= 0 inside the ellipse once u^2 b^2 is added
-    for (int steps = 0; Fits(u_ + 2, g); ++steps) {
-      if (steps == 8) {
-        Jump(d, g);
-        break;
-      }
-      u_ += 2;
+  bool Done() const { return y_ > b_; }
+  std::int64_t Y() const { return y_; }
+
+  std::int64_t Next() {
+    const std::int64_t e = e_;
+    if (y_ < b_) {
+      const std::int64_t s = std::max(par_, std::min(e, LastInside(y_) + 2));
+      const i128 rise = a2_ * (b2_ - i128(y_ + 2) * (y_ + 2));
+      e_ = s >= 2 && b2_ * (i128(s - 1) * (s - 1) + 1) >= rise ? s - 2 : s;
     }
-    return u_;
+    y_ += 2;
+    return e;
   }
 
  private:
   using i128 = __int128;
-  bool Fits(std::int64_t u, i128 g) const { return i128(u) * u * b2_ + g <= 0; }
-  void Jump(std::int64_t d, i128 g) {
-    const double f = double(d) / double(b_);
-    std::int64_t m = std::int64_t(double(a_) * std::sqrt(std::max(0.0, 1.0 - f * f)));
-    if (((m - (a_ + 1)) & 1) != 0) --m;
-    m = std::max(m, u_);
-    while (Fits(m + 2, g)) m += 2;
-    while (m > u_ && !Fits(m, g)) m -= 2;
-    u_ = m;
+  // X* of row y: the largest X of the columns' parity with b^2 X^2 <= a^2 (b^2 - (y+1)^2 - 1),
+  // or par - 2 when there is none.
+  std::int64_t LastInside(std::int64_t y) {
+    const i128 k = b2_ - i128(y + 1) * (y + 1) - 1;
+    if (k < 0) return xs_ = par_ - 2;
+    const i128 lim = a2_ * k;
+    auto fits = [&](std::int64_t x) { return b2_ * (i128(x) * x) <= lim; };
+    for (int steps = 0; xs_ >= par_ && !fits(xs_); ++steps) {
+      if (steps == 8) {
+        std::int64_t m = std::int64_t(double(a_) * std::sqrt(double(k)) / double(b_));
+        m = std::min(m, xs_);
+        if (((m - par_) & 1) != 0) --m;
+        while (m + 2 <= xs_ && fits(m + 2)) m += 2;
+        while (m >= par_ && !fits(m)) m -= 2;
+        xs_ = m;
+        break;
+      }
+      xs_ -= 2;
+    }
+    if (xs_ < par_) xs_ = par_ - 2;
+    return xs_;
   }
+
   std::int64_t a_, b_;
-  i128 a2_, b2_, ab2_;
-  std::int64_t u_;  // the last row's value; starts below the smallest of the right parity
+  i128 a2_, b2_;
+  std::int64_t par_;  // the parity of the columns' X
+  std::int64_t y_;    // the row Next() reports
+  std::int64_t e_;    // its first pixel
+  std::int64_t xs_;   // X* of the last row asked, falling
 };
 
 // The rounded rectangle on the reduced box (l, t, w, h) with a corner ellipse of a columns and b
@@ -312,16 +340,24 @@ HRGN RoundedRegion(std::int64_t l, std::int64_t t, std::int64_t w, std::int64_t 
     BandBoxes bands;
     // At most one box per distinct span in each half, plus the middle.
     bands.boxes.reserve(std::size_t(std::min(half, a / 2 + 2)) * 2 + 1);
-    EllipseRows rows(a, b);
-    auto addRow = [&](std::int64_t y1, std::int64_t y2, std::int64_t u) {
-      if (u < 0) return;
-      const std::int64_t inset = (a - 1 - u) / 2;
-      bands.Add(y1, y2, l + inset, l + w - inset);
-    };
-    for (std::int64_t j = 0; j < half; ++j) addRow(t + j, t + j + 1, rows.Next(2 * j + 1 - b));
-    const std::size_t top = bands.boxes.size();
-    const Box lastTop = top ? bands.boxes.back() : Box{};  // before the middle may extend it
-    addRow(t + half, t + h - half, rows.Next(b % 2 ? 0 : -1));
+    // The top rows, from the middle up: row t + (b - 1 - Y) / 2, inset (a - 1 - E) / 2.
+    EllipseWalk walk(a - 1, b - 1);
+    std::vector<Box>& up = bands.boxes;
+    while (!walk.Done()) {
+      const std::int64_t y = t + (b - 1 - walk.Y()) / 2;
+      const std::int64_t inset = (a - 1 - walk.Next()) / 2;
+      if (y >= t + half) continue;
+      const std::int32_t x1 = std::int32_t(l + inset), x2 = std::int32_t(l + w - inset);
+      if (!up.empty() && up.back().x1 == x1 && up.back().x2 == x2) {
+        up.back().y1 = std::int32_t(y);
+        continue;
+      }
+      up.push_back(Box{x1, std::int32_t(y), x2, std::int32_t(y + 1)});
+    }
+    std::reverse(up.begin(), up.end());
+    const std::size_t top = up.size();
+    const Box lastTop = top ? up.back() : Box{};  // before the middle may extend it
+    bands.Add(t + half, t + h - half, l, l + w);
     for (std::size_t k = top; k-- > 0;) {
       const Box bx = k + 1 == top ? lastTop : bands.boxes[k];
       bands.Add(2 * t + h - bx.y2, 2 * t + h - bx.y1, bx.x1, bx.x2);
@@ -338,7 +374,7 @@ HRGN CurvedRegion(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b
   if (t > b) std::swap(t, b);
   const std::int64_t w = r - l - 1, h = b - t - 1;
   if (w <= 0 || h <= 0) return RegionFromBoxes(nullptr, 0);
-  const std::int64_t a = std::min(std::abs(ew), r - l) - 1, eb = std::min(std::abs(eh), b - t) - 1;
+  const std::int64_t a = std::min(std::abs(ew), w), eb = std::min(std::abs(eh), h);
   if (a <= 0 || eb <= 0) {
     const Box box{std::int32_t(l), std::int32_t(t), std::int32_t(l + w), std::int32_t(t + h)};
     return RegionFromBoxes(&box, 1);
