@@ -1,4 +1,8 @@
 // Activation: sizes, the three regions of every shape kind, ownership of the installed region.
+#include <map>
+#include <sstream>
+#include <utility>
+
 #include "hint_fixture.h"
 
 namespace nimbhint::testing {
@@ -62,6 +66,126 @@ TEST_F(ShapesTest, TwoLobesFollowTheWidth) {
   }
 }
 
+using RowSpans = std::map<int, std::vector<std::pair<int, int>>>;
+
+RowSpans SpansOf(gdi::HRGN rgn) {
+  RowSpans rows;
+  for (const gdi::RECT& r : gdi::RegionRects(rgn))
+    for (int y = r.top; y < r.bottom; ++y) rows[y].push_back({r.left, r.right});
+  return rows;
+}
+
+std::string Text(const RowSpans& rows) {
+  std::ostringstream os;
+  for (const auto& [y, spans] : rows) {
+    os << "{" << y << ", {";
+    for (auto [a, b] : spans) os << "{" << a << ", " << b << "}";
+    os << "}}, ";
+  }
+  return os.str();
+}
+
+TEST_F(ShapesTest, TwoLobePixelsAndShadowAsGdiMakesThem) {
+  // Rows of the lobes CreateEllipticRgn(0, 0, W/2 + W/6, 26) and (W/2 - W/6, 0, W, 26) as GDI's
+  // ellipse walk makes them (the lobes' top rows stay apart: 7 wide, the left lobe's top is its
+  // middle pixel, the right lobe's its middle pair), and the shadow: the shape moved 2 left and
+  // 2 down, less the shape. The frame is the shape.
+  struct Case {
+    int W;
+    RowSpans shape, shadow;
+  };
+  const Case cases[] = {
+      {118,
+       {{0, {{28, 49}, {68, 89}}}, {1, {{20, 57}, {60, 97}}}, {2, {{15, 102}}},  {3, {{12, 105}}},
+        {4, {{9, 108}}},           {5, {{7, 110}}},           {6, {{5, 112}}},   {7, {{3, 114}}},
+        {8, {{2, 115}}},           {9, {{1, 116}}},           {10, {{1, 116}}},  {11, {{0, 117}}},
+        {12, {{0, 117}}},          {13, {{0, 117}}},          {14, {{1, 116}}},  {15, {{1, 116}}},
+        {16, {{2, 115}}},          {17, {{3, 114}}},          {18, {{5, 112}}},  {19, {{7, 110}}},
+        {20, {{9, 108}}},          {21, {{12, 105}}},         {22, {{15, 102}}}, {23, {{20, 57}, {60, 97}}},
+        {24, {{28, 49}, {68, 89}}}},
+       {{10, {{0, 1}}},
+        {11, {{-1, 0}}},
+        {12, {{-1, 0}}},
+        {13, {{-2, 0}}},
+        {14, {{-2, 1}}},
+        {15, {{-2, 1}}},
+        {16, {{-1, 2}}},
+        {17, {{-1, 3}}},
+        {18, {{0, 5}, {112, 113}}},
+        {19, {{1, 7}, {110, 112}}},
+        {20, {{3, 9}, {108, 110}}},
+        {21, {{5, 12}, {105, 108}}},
+        {22, {{7, 15}, {102, 106}}},
+        {23, {{10, 20}, {57, 60}, {97, 103}}},
+        {24, {{13, 28}, {49, 68}, {89, 100}}},
+        {25, {{18, 55}, {58, 95}}},
+        {26, {{26, 47}, {66, 87}}}}},
+      {100,
+       {{0, {{23, 42}, {57, 76}}},
+        {1, {{17, 48}, {51, 82}}},
+        {2, {{13, 86}}},
+        {3, {{10, 89}}},
+        {4, {{8, 91}}},
+        {5, {{6, 93}}},
+        {6, {{4, 95}}},
+        {7, {{3, 96}}},
+        {8, {{2, 97}}},
+        {9, {{1, 98}}},
+        {10, {{0, 99}}},
+        {11, {{0, 99}}},
+        {12, {{0, 99}}},
+        {13, {{0, 99}}},
+        {14, {{0, 99}}},
+        {15, {{1, 98}}},
+        {16, {{2, 97}}},
+        {17, {{3, 96}}},
+        {18, {{4, 95}}},
+        {19, {{6, 93}}},
+        {20, {{8, 91}}},
+        {21, {{10, 89}}},
+        {22, {{13, 86}}},
+        {23, {{17, 48}, {51, 82}}},
+        {24, {{23, 42}, {57, 76}}}},
+       {{11, {{-1, 0}}},
+        {12, {{-2, 0}}},
+        {13, {{-2, 0}}},
+        {14, {{-2, 0}}},
+        {15, {{-2, 1}}},
+        {16, {{-2, 2}}},
+        {17, {{-1, 3}}},
+        {18, {{0, 4}}},
+        {19, {{1, 6}, {93, 94}}},
+        {20, {{2, 8}, {91, 93}}},
+        {21, {{4, 10}, {89, 91}}},
+        {22, {{6, 13}, {86, 89}}},
+        {23, {{8, 17}, {48, 51}, {82, 87}}},
+        {24, {{11, 23}, {42, 57}, {76, 84}}},
+        {25, {{15, 46}, {49, 80}}},
+        {26, {{21, 40}, {55, 74}}}}},
+      {7,
+       {{0, {{1, 2}, {3, 5}}}, {1, {{1, 2}, {3, 5}}},  {2, {{1, 2}, {3, 5}}},  {3, {{1, 2}, {3, 5}}},
+        {4, {{0, 5}}},         {5, {{0, 6}}},          {6, {{0, 6}}},          {7, {{0, 6}}},
+        {8, {{0, 6}}},         {9, {{0, 6}}},          {10, {{0, 6}}},         {11, {{0, 6}}},
+        {12, {{0, 6}}},        {13, {{0, 6}}},         {14, {{0, 6}}},         {15, {{0, 6}}},
+        {16, {{0, 6}}},        {17, {{0, 6}}},         {18, {{0, 6}}},         {19, {{0, 6}}},
+        {20, {{0, 5}}},        {21, {{1, 2}, {3, 5}}}, {22, {{1, 2}, {3, 5}}}, {23, {{1, 2}, {3, 5}}},
+        {24, {{1, 2}, {3, 5}}}},
+       {{2, {{-1, 0}, {2, 3}}},  {3, {{-1, 0}, {2, 3}}},  {4, {{-1, 0}}},          {5, {{-1, 0}}},
+        {6, {{-2, 0}}},          {7, {{-2, 0}}},          {8, {{-2, 0}}},          {9, {{-2, 0}}},
+        {10, {{-2, 0}}},         {11, {{-2, 0}}},         {12, {{-2, 0}}},         {13, {{-2, 0}}},
+        {14, {{-2, 0}}},         {15, {{-2, 0}}},         {16, {{-2, 0}}},         {17, {{-2, 0}}},
+        {18, {{-2, 0}}},         {19, {{-2, 0}}},         {20, {{-2, 0}}},         {21, {{-2, 1}, {2, 3}}},
+        {22, {{-2, 1}, {2, 3}}}, {23, {{-1, 0}, {2, 3}}}, {24, {{-1, 0}, {2, 3}}}, {25, {{-1, 0}, {1, 3}}},
+        {26, {{-1, 0}, {1, 3}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.W);
+    Activate(skCircle, "Lobes", Rect(50, 50, 50 + c.W - 12, 66));
+    EXPECT_EQ(SpansOf(window_->FrameRgn()), c.shape) << "got " << Text(SpansOf(window_->FrameRgn()));
+    EXPECT_EQ(SpansOf(window_->ShadowRgn()), c.shadow) << "got " << Text(SpansOf(window_->ShadowRgn()));
+  }
+}
+
 TEST_F(ShapesTest, RegionsPerKind) {
   for (TShapeKind kind : kAll) {
     SCOPED_TRACE(ShapeKindNames()[kind]);
@@ -81,7 +205,9 @@ TEST_F(ShapesTest, RegionsPerKind) {
         gdi::DeleteObject(moved);
         break;
       }
-      case skNotText: EXPECT_TRUE(gdi::EqualRgn(shadow, installed)); break;
+      case skNotText:
+        EXPECT_TRUE(gdi::EqualRgn(shadow, installed));
+        break;
       default:
         EXPECT_TRUE(Disjoint(shadow, installed)) << "shadow " << RectTable(shadow);
         EXPECT_NE(gdi::GetRgnBox(shadow, nullptr), gdi::NULLREGION);
@@ -171,7 +297,8 @@ TEST_F(ShapesTest, VirtualScreenClampMovesWindowAndRegionTogether) {
   gdi::GetRgnBox(clamped, &box);
   const int midY = (box.top + box.bottom) / 2;
   EXPECT_NE(screen.at(rc.left + (box.left + box.right) / 2, rc.top + midY), gdi::Desktop::kBackgroundPixel);
-  EXPECT_EQ(screen.at(rc.left, rc.top), gdi::Desktop::kBackgroundPixel) << "an ellipse's corner shows the desktop";
+  EXPECT_EQ(screen.at(rc.left, rc.top), gdi::Desktop::kBackgroundPixel)
+      << "an ellipse's corner shows the desktop";
   gdi::DeleteObject(inside);
   gdi::DeleteObject(clamped);
 }
