@@ -278,11 +278,13 @@ struct BandBoxes {
 
 // The first pixel of each row of the walk of an ellipse of a + 1 columns and b + 1 rows (doubled
 // coordinates, see above), from the middle row up to the top: Next() gives the row's E (the row's
-// pixels are |X| <= E) for Y = b mod 2, b mod 2 + 2, ..., b in turn.
+// pixels are |X| <= E) for Y = b mod 2, b mod 2 + 2, ..., b in turn. T holds the products, up to
+// about (a + 1)^2 (b + 1)^2: 64 bits for everyday sizes, 128 beyond.
+template <class T>
 class EllipseWalk {
  public:
   EllipseWalk(std::int64_t a, std::int64_t b)
-      : a_(a), b_(b), a2_(i128(a) * a), b2_(i128(b) * b), par_(a & 1), y_(b & 1), e_(a), xs_(a) {}
+      : a_(a), b_(b), a2_(T(a) * a), b2_(T(b) * b), par_(a & 1), y_(b & 1), e_(a), xs_(a) {}
 
   bool Done() const { return y_ > b_; }
   std::int64_t Y() const { return y_; }
@@ -291,22 +293,21 @@ class EllipseWalk {
     const std::int64_t e = e_;
     if (y_ < b_) {
       const std::int64_t s = std::max(par_, std::min(e, LastInside(y_) + 2));
-      const i128 rise = a2_ * (b2_ - i128(y_ + 2) * (y_ + 2));
-      e_ = s >= 2 && b2_ * (i128(s - 1) * (s - 1) + 1) >= rise ? s - 2 : s;
+      const T rise = a2_ * (b2_ - T(y_ + 2) * (y_ + 2));
+      e_ = s >= 2 && b2_ * (T(s - 1) * (s - 1) + 1) >= rise ? s - 2 : s;
     }
     y_ += 2;
     return e;
   }
 
  private:
-  using i128 = __int128;
   // X* of row y: the largest X of the columns' parity with b^2 X^2 <= a^2 (b^2 - (y+1)^2 - 1),
   // or par - 2 when there is none.
   std::int64_t LastInside(std::int64_t y) {
-    const i128 k = b2_ - i128(y + 1) * (y + 1) - 1;
+    const T k = b2_ - T(y + 1) * (y + 1) - 1;
     if (k < 0) return xs_ = par_ - 2;
-    const i128 lim = a2_ * k;
-    auto fits = [&](std::int64_t x) { return b2_ * (i128(x) * x) <= lim; };
+    const T lim = a2_ * k;
+    auto fits = [&](std::int64_t x) { return b2_ * (T(x) * x) <= lim; };
     for (int steps = 0; xs_ >= par_ && !fits(xs_); ++steps) {
       if (steps == 8) {
         std::int64_t m = std::int64_t(double(a_) * std::sqrt(double(k)) / double(b_));
@@ -324,12 +325,33 @@ class EllipseWalk {
   }
 
   std::int64_t a_, b_;
-  i128 a2_, b2_;
+  T a2_, b2_;
   std::int64_t par_;  // the parity of the columns' X
   std::int64_t y_;    // the row Next() reports
   std::int64_t e_;    // its first pixel
   std::int64_t xs_;   // X* of the last row asked, falling
 };
+
+// The boxes of the rows above the middle band of the rounded rectangle on the reduced box (l, t,
+// w, h) with a corner ellipse of a columns and b rows, bottom to top: row t + (b - 1 - Y) / 2 is
+// inset by (a - 1 - E) / 2 on both sides. Equal neighbours share a box.
+template <class T>
+void CornerRows(std::int64_t l, std::int64_t t, std::int64_t w, std::int64_t a, std::int64_t b,
+                std::vector<Box>& up) {
+  const std::int64_t middle = t + b / 2;
+  EllipseWalk<T> walk(a - 1, b - 1);
+  while (!walk.Done()) {
+    const std::int64_t y = t + (b - 1 - walk.Y()) / 2;
+    const std::int64_t inset = (a - 1 - walk.Next()) / 2;
+    if (y >= middle) continue;
+    const std::int32_t x1 = std::int32_t(l + inset), x2 = std::int32_t(l + w - inset);
+    if (!up.empty() && up.back().x1 == x1 && up.back().x2 == x2) {
+      up.back().y1 = std::int32_t(y);
+      continue;
+    }
+    up.push_back(Box{x1, std::int32_t(y), x2, std::int32_t(y + 1)});
+  }
+}
 
 // The rounded rectangle on the reduced box (l, t, w, h) with a corner ellipse of a columns and b
 // rows (1 <= a <= w, 1 <= b <= h).
@@ -340,23 +362,13 @@ HRGN RoundedRegion(std::int64_t l, std::int64_t t, std::int64_t w, std::int64_t 
     BandBoxes bands;
     // At most one box per distinct span in each half, plus the middle.
     bands.boxes.reserve(std::size_t(std::min(half, a / 2 + 2)) * 2 + 1);
-    // The top rows, from the middle up: row t + (b - 1 - Y) / 2, inset (a - 1 - E) / 2.
-    EllipseWalk walk(a - 1, b - 1);
-    std::vector<Box>& up = bands.boxes;
-    while (!walk.Done()) {
-      const std::int64_t y = t + (b - 1 - walk.Y()) / 2;
-      const std::int64_t inset = (a - 1 - walk.Next()) / 2;
-      if (y >= t + half) continue;
-      const std::int32_t x1 = std::int32_t(l + inset), x2 = std::int32_t(l + w - inset);
-      if (!up.empty() && up.back().x1 == x1 && up.back().x2 == x2) {
-        up.back().y1 = std::int32_t(y);
-        continue;
-      }
-      up.push_back(Box{x1, std::int32_t(y), x2, std::int32_t(y + 1)});
-    }
-    std::reverse(up.begin(), up.end());
-    const std::size_t top = up.size();
-    const Box lastTop = top ? up.back() : Box{};  // before the middle may extend it
+    if ((a + 1) * (b + 1) < (std::int64_t(1) << 30))
+      CornerRows<std::int64_t>(l, t, w, a, b, bands.boxes);
+    else
+      CornerRows<__int128>(l, t, w, a, b, bands.boxes);
+    std::reverse(bands.boxes.begin(), bands.boxes.end());
+    const std::size_t top = bands.boxes.size();
+    const Box lastTop = top ? bands.boxes.back() : Box{};  // before the middle may extend it
     bands.Add(t + half, t + h - half, l, l + w);
     for (std::size_t k = top; k-- > 0;) {
       const Box bx = k + 1 == top ? lastTop : bands.boxes[k];
