@@ -245,6 +245,53 @@ TEST_F(ShapesTest, TextShapeHasHolesAndNotTextCutsTheLettersOut) {
   for (gdi::HRGN r : {letters, block, cell, expected}) gdi::DeleteObject(r);
 }
 
+TEST_F(ShapesTest, ABitmapFaceChosenLaterShowsItsLettersInThatFace) {
+  // The font dialog offers bitmap faces; chosen after the window was made, they stay as chosen,
+  // and the text shapes are the pixels TextOutA paints for the text in that face.
+  settings_->Font()->SetName("MS Sans Serif");
+  settings_->Font()->SetSize(10);
+  const std::string text = "Hi, bitmap";
+  Activate(skText, text);
+  EXPECT_EQ(settings_->Font()->Name(), "MS Sans Serif");
+  gdi::TEXTMETRICA tm{};
+  gdi::GetTextMetricsA(window_->Canvas().Handle(), &tm);
+  ASSERT_EQ(tm.tmPitchAndFamily & gdi::TMPF_TRUETYPE, 0) << "the canvas draws with the bitmap face";
+  gdi::HRGN letters = InstalledRegion(window_);
+  ASSERT_NE(letters, nullptr);
+
+  gdi::HDC mem = gdi::CreateCompatibleDC(nullptr);
+  gdi::HBITMAP bmp = gdi::CreateBitmap(200, 40, 1, 32, nullptr);
+  gdi::HGDIOBJ oldBmp = gdi::SelectObject(mem, bmp);
+  gdi::HGDIOBJ oldFont = gdi::SelectObject(mem, window_->Canvas().Font().Handle());
+  gdi::BitmapSurface(bmp)->fill(gdi::PixelFromColorRef(gdi::RGB(255, 255, 255)));
+  gdi::SetBkMode(mem, gdi::TRANSPARENT);
+  gdi::SetTextColor(mem, gdi::RGB(0, 0, 0));
+  gdi::TextOutA(mem, 0, 0, text.data(), int(text.size()));
+  std::vector<gdi::RECT> px;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (gdi::BitmapSurface(bmp)->at(x, y) != gdi::PixelFromColorRef(gdi::RGB(255, 255, 255)))
+        px.push_back({x, y, x + 1, y + 1});
+  gdi::SelectObject(mem, oldFont);
+  gdi::SelectObject(mem, oldBmp);
+  gdi::DeleteObject(bmp);
+  gdi::DeleteDC(mem);
+  ASSERT_FALSE(px.empty());
+  gdi::HRGN painted = gdi::CreateRegionFromRects(px);
+  EXPECT_TRUE(gdi::EqualRgn(letters, painted)) << RectTable(letters) << "\nwant " << RectTable(painted);
+
+  // skNotText: the cell with those pixels cut out.
+  Activate(skNotText, text);
+  gdi::HRGN block = InstalledRegion(window_);
+  ASSERT_NE(block, nullptr);
+  gdi::SIZE extent{};
+  gdi::GetTextExtentPoint32A(window_->Canvas().Handle(), text.data(), int(text.size()), &extent);
+  gdi::HRGN expected = gdi::CreateRectRgn(0, 0, extent.cx, extent.cy);
+  gdi::CombineRgn(expected, expected, painted, gdi::RGN_XOR);
+  EXPECT_TRUE(gdi::EqualRgn(block, expected)) << RectTable(block);
+  for (gdi::HRGN r : {letters, painted, block, expected}) gdi::DeleteObject(r);
+}
+
 TEST_F(ShapesTest, FirstNotTextHintOfANewWindowIsAlreadyABlock) {
   // A fresh window has never painted, so its brush is still clear.
   settings_->SetShapeKind(skNotText);

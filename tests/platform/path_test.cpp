@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "draw/text_internal.h"
 #include "dc_fixture.h"
+#include "draw/text_internal.h"
 #include "text_fixture.h"
 
 namespace {
@@ -138,21 +138,47 @@ TEST_F(Path, OpaqueTextIsTheCellRectangleLessTheLettersWithTheirCountersFilled) 
   EXPECT_FALSE(PtInRegion(letters, ocx, ocy));
 }
 
-TEST_F(Path, RasterFacesAddNoOutlines) {
-  for (const char* face : {"MS Sans Serif", "System"}) {
-    SCOPED_TRACE(face);
-    Selected f(m.dc(), face, -12);
-    ASSERT_EQ(Metrics(m.dc()).tmPitchAndFamily & TMPF_TRUETYPE, 0);
-    SetBkMode(m.dc(), TRANSPARENT);
-    EXPECT_EQ(TextRegion(m.dc(), 0, 0, "Hello"), nullptr);
-    SetBkMode(m.dc(), OPAQUE);
-    Obj<HRGN> block(TextRegion(m.dc(), 3, 2, "Hello"));
-    const SIZE sz = Extent(m.dc(), "Hello");
-    EXPECT_EQ(RegionRects(block), (std::vector<RECT>{{3, 2, 3 + sz.cx, 2 + sz.cy}}));
+// The region of the pixels a transparent TextOutA paints on white, as one-pixel rectangles.
+HRGN PaintedRegion(HDC dc, MemDC& m, int x, int y, std::string_view text) {
+  m.surface().fill(PixelFromColorRef(RGB(255, 255, 255)));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  TextOutA(dc, x, y, text.data(), int(text.size()));
+  std::vector<RECT> px;
+  for (int py = 0; py < m.height(); ++py)
+    for (int qx = 0; qx < m.width(); ++qx)
+      if (m.at(qx, py) != RGB(255, 255, 255)) px.push_back({qx, py, qx + 1, py + 1});
+  return CreateRegionFromRects(px);
+}
+
+TEST_F(Path, RasterFacesAddThePixelsTextOutPaints) {
+  for (const char* face : {"MS Sans Serif", "System", "Courier", "MS Serif"}) {
+    for (int size : {-12, -24}) {
+      SCOPED_TRACE(std::string(face) + " " + std::to_string(size));
+      Selected f(m.dc(), face, size, size == -24 ? FW_BOLD : FW_NORMAL);
+      ASSERT_EQ(Metrics(m.dc()).tmPitchAndFamily & TMPF_TRUETYPE, 0);
+      const std::string text = "Hello, Wog|";
+      Obj<HRGN> painted(PaintedRegion(m.dc(), m, 3, 2, text));
+      SetBkMode(m.dc(), TRANSPARENT);
+      Obj<HRGN> letters(TextRegion(m.dc(), 3, 2, text));
+      ASSERT_NE(letters.get(), nullptr);
+      EXPECT_TRUE(EqualRgn(letters, painted)) << "got " << dctest::RectTable(RegionRects(letters))
+                                              << "\nwant " << dctest::RectTable(RegionRects(painted));
+      // Opaque: the cell less the letters.
+      SetBkMode(m.dc(), OPAQUE);
+      Obj<HRGN> block(TextRegion(m.dc(), 3, 2, text));
+      const SIZE sz = Extent(m.dc(), text);
+      Obj<HRGN> want(CreateRectRgn(3, 2, 3 + sz.cx, 2 + sz.cy));
+      CombineRgn(want, want, painted, RGN_XOR);
+      EXPECT_TRUE(EqualRgn(block, want)) << "got " << dctest::RectTable(RegionRects(block));
+    }
   }
   // No font selected: the System face, raster as well.
+  Obj<HRGN> painted(PaintedRegion(m.dc(), m, 0, 0, "Hello"));
   SetBkMode(m.dc(), TRANSPARENT);
-  EXPECT_EQ(TextRegion(m.dc(), 0, 0, "Hello"), nullptr);
+  Obj<HRGN> letters(TextRegion(m.dc(), 0, 0, "Hello"));
+  ASSERT_NE(letters.get(), nullptr);
+  EXPECT_TRUE(EqualRgn(letters, painted));
 }
 
 TEST_F(Path, TheRegionMovesWithThePoint) {

@@ -175,8 +175,43 @@ std::vector<POINT> RectPolygon(std::int64_t x0, std::int64_t y0, std::int64_t x1
           POINT{LONG(x1 * 64), LONG(y1 * 64)}, POINT{LONG(x0 * 64), LONG(y1 * 64)}};
 }
 
-// Records one laid-out line in the DC's path: the letters' outlines, the bars, and in opaque
-// mode the cell rectangle. Strikes have no outlines and add only the rectangle and the bars.
+// A strike's glyph in the path: the pixels TextOutA paints (coverage above 0) as rectangles, one
+// figure. A run of set pixels continues the rectangle above it when the row above had the same
+// run, so a stem is one tall rectangle.
+void PathGlyphPixels(DCObj* dc, const std::uint8_t* cov, int width, int height, std::int64_t gx,
+                     std::int64_t gy, std::uint32_t figure) {
+  struct Open {
+    int x0, x1, y0;
+  };
+  std::vector<Open> open, next;
+  auto close = [&](const Open& o, int y1) {
+    dc->path.push_back({RectPolygon(gx + o.x0, gy + o.y0, gx + o.x1, gy + y1), figure});
+  };
+  for (int y = 0; y <= height; ++y) {
+    next.clear();
+    std::size_t k = 0;  // open rectangles lie left to right, as the runs do
+    for (int x = 0; y < height && x < width;) {
+      if (cov[std::size_t(y) * std::size_t(width) + std::size_t(x)] == 0) {
+        ++x;
+        continue;
+      }
+      int e = x;
+      while (e < width && cov[std::size_t(y) * std::size_t(width) + std::size_t(e)] != 0) ++e;
+      while (k < open.size() && open[k].x0 < x) close(open[k++], y);
+      if (k < open.size() && open[k].x0 == x && open[k].x1 == e)
+        next.push_back(open[k++]);
+      else
+        next.push_back({x, e, y});
+      x = e;
+    }
+    while (k < open.size()) close(open[k++], y);
+    open.swap(next);
+  }
+}
+
+// Records one laid-out line in the DC's path: the letters, the bars, and in opaque mode the cell
+// rectangle. An outline face's letters are their outlines; a strike's are the pixels TextOutA
+// paints for them, as rectangles.
 bool PathLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<Bar>& bars, int x, int y) {
   const std::int64_t x0 = x, y0 = y, base = y0 + face.tm.tmAscent;
   auto inRange = [](std::int64_t v) { return v > -kMaxPathCoord && v < kMaxPathCoord; };
@@ -199,6 +234,22 @@ bool PathLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<B
         dc->path.push_back(std::move(poly));
       }
       ++figure;
+    });
+  } else {
+    std::vector<std::uint8_t> scratch;
+    ForEachGlyph(face, line, [&](std::size_t, unsigned char byte, std::int64_t pen) {
+      const Glyph& g = face.GlyphFor(byte);
+      if (g.width <= 0 || g.height <= 0) return;
+      const std::uint8_t* cov = g.coverage.data();
+      if (!g.coverageKept) {
+        if (!face.RenderCoverage(byte, scratch)) return;
+        cov = scratch.data();
+      }
+      const std::int64_t gx = x0 + pen + g.left, gy = base + g.top;
+      if (!inRange(gx) || !inRange(gx + g.width) || !inRange(gy) || !inRange(gy + g.height)) return;
+      const std::size_t before = dc->path.size();
+      PathGlyphPixels(dc, cov, g.width, g.height, gx, gy, figure);
+      if (dc->path.size() != before) ++figure;
     });
   }
   for (const Bar& b : bars)
