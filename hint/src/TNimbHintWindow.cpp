@@ -51,7 +51,22 @@ void TNimbHintWindow::Notification(TComponent* component, TOperation op) {
   if (op == TOperation::opRemove && component == FSettings) {
     FSettings = nullptr;
     FShapeFont = nullptr;
+    BecomeStandard();
   }
+}
+
+// Undoes what styled hints left behind, so that the next hint is a standard window's, pixel for
+// pixel: the shape installed as window region (which would clip it), the missing border, the
+// regions, and the canvas brush and font the styled painting changed.
+void TNimbHintWindow::BecomeStandard() {
+  FreeRegions();
+  TBrush clear;
+  clear.SetStyle(bsClear);
+  Canvas().Brush().Assign(&clear);
+  if (Screen) Canvas().Font().Assign(&Screen->HintFont());
+  if (!HandleAllocated()) return;
+  gdi::SetWindowRgn(Handle(), nullptr, true);
+  RecreateWnd();  // CreateParams, now without settings, puts WS_BORDER back
 }
 
 TNimbHint* TNimbHintWindow::FindSettings() const {

@@ -53,8 +53,9 @@ TEST_F(SettingsTest, PublishedPropertiesInTypeInformationOrderWithoutDefaults) {
     names.push_back(p.name);
     EXPECT_FALSE(p.hasDefault) << p.name;
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Font", "TextColor", "Enabled", "HasFrame", "ShapeKind", "StartColor",
-                                             "EndColor", "FrameColor", "FillMode", "BackgroundKind", "Picture"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Font", "TextColor", "Enabled", "HasFrame", "ShapeKind", "StartColor",
+                                      "EndColor", "FrameColor", "FillMode", "BackgroundKind", "Picture"}));
 }
 
 TEST_F(SettingsTest, EnabledTrueTwiceRecreatesTheStyledWindow) {
@@ -188,6 +189,45 @@ TEST_F(SettingsTest, DestroyingTheSettingsLeavesNoDanglingReference) {
   EXPECT_EQ(w->ShapeFont(), nullptr);
   Show(w, Rect(10, 10, 60, 26), "After");
   EXPECT_EQ(WindowRect(w), (gdi::RECT{10, 10, 60, 30}));
+}
+
+TEST_F(SettingsTest, DestroyingTheSettingsMakesTheWindowAStandardOneAtOnce) {
+  settings_->SetShapeKind(skEllipse);
+  TNimbHintWindow* w = Enable();
+  Show(w, Rect(10, 10, 90, 26), "Styled first");
+  gdi::HRGN styled = InstalledRegion(w);
+  ASSERT_NE(styled, nullptr);
+  gdi::DeleteObject(styled);
+  ASSERT_EQ(gdi::GetWindowStyle(w->Handle()) & gdi::WS_BORDER, 0u);
+
+  delete settings_;
+  settings_ = nullptr;
+  ASSERT_TRUE(w->HandleAllocated());
+  EXPECT_EQ(InstalledRegion(w), nullptr) << "the old shape would clip the next hints";
+  EXPECT_NE(gdi::GetWindowStyle(w->Handle()) & gdi::WS_BORDER, 0u);
+  EXPECT_EQ(w->FrameRgn(), nullptr);
+  EXPECT_EQ(w->ShadowRgn(), nullptr);
+  EXPECT_EQ(w->Canvas().Brush().Style(), bsClear);
+
+  // Its next hint is a standard window's, pixel for pixel.
+  const TRect r = Rect(30, 40, 150, 56);
+  auto look = [&](THintWindow* hw) {
+    Show(hw, r, "Plain again");
+    const gdi::RECT rc = WindowRect(hw);
+    const gdi::Surface screen = desktop_->Capture();
+    std::vector<std::uint32_t> px;
+    for (int y = rc.top; y < rc.bottom; ++y)
+      for (int x = rc.left; x < rc.right; ++x) px.push_back(screen.at(x, y));
+    return std::pair{rc, px};
+  };
+  const auto got = look(w);
+  w->ReleaseHandle();
+  auto* plain = new THintWindow(Application);
+  plain->SetColor(w->Color());
+  const auto want = look(plain);
+  delete plain;
+  EXPECT_EQ(got.first, want.first);
+  EXPECT_TRUE(got.second == want.second) << "the hint differs from a standard window's";
 }
 
 }  // namespace

@@ -96,7 +96,9 @@ class TNimbHintWindow : public vcl::THintWindow {
  protected:
   void CreateParams(vcl::TCreateParams& params) override;
   void Paint() override;
-  // The settings component going away leaves the window without settings.
+  // The settings component going away makes the window a standard hint window in full at once:
+  // no window region, the border back (the handle is made again, so a hint showing at that
+  // moment goes), the regions freed, the canvas brush clear and the font the hint font again.
   void Notification(TComponent* component, vcl::TOperation op) override;
 
   void FillGradUpDown(TColor startColor, TColor endColor, int width, int height);
@@ -108,6 +110,7 @@ class TNimbHintWindow : public vcl::THintWindow {
  private:
   TNimbHint* FindSettings() const;
   void FreeRegions();
+  void BecomeStandard();
   bool IsTrueTypeFont(TFont* font);
   gdi::SIZE MeasureText(const std::string& text);
   void AdoptRegions(const HintRegions& regions);
