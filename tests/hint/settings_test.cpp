@@ -53,9 +53,8 @@ TEST_F(SettingsTest, PublishedPropertiesInTypeInformationOrderWithoutDefaults) {
     names.push_back(p.name);
     EXPECT_FALSE(p.hasDefault) << p.name;
   }
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"Font", "TextColor", "Enabled", "HasFrame", "ShapeKind", "StartColor",
-                                      "EndColor", "FrameColor", "FillMode", "BackgroundKind", "Picture"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Font", "TextColor", "Enabled", "HasFrame", "ShapeKind", "StartColor",
+                                             "EndColor", "FrameColor", "FillMode", "BackgroundKind", "Picture"}));
 }
 
 TEST_F(SettingsTest, EnabledTrueTwiceRecreatesTheStyledWindow) {

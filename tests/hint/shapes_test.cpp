@@ -205,9 +205,7 @@ TEST_F(ShapesTest, RegionsPerKind) {
         gdi::DeleteObject(moved);
         break;
       }
-      case skNotText:
-        EXPECT_TRUE(gdi::EqualRgn(shadow, installed));
-        break;
+      case skNotText: EXPECT_TRUE(gdi::EqualRgn(shadow, installed)); break;
       default:
         EXPECT_TRUE(Disjoint(shadow, installed)) << "shadow " << RectTable(shadow);
         EXPECT_NE(gdi::GetRgnBox(shadow, nullptr), gdi::NULLREGION);
@@ -344,8 +342,7 @@ TEST_F(ShapesTest, VirtualScreenClampMovesWindowAndRegionTogether) {
   gdi::GetRgnBox(clamped, &box);
   const int midY = (box.top + box.bottom) / 2;
   EXPECT_NE(screen.at(rc.left + (box.left + box.right) / 2, rc.top + midY), gdi::Desktop::kBackgroundPixel);
-  EXPECT_EQ(screen.at(rc.left, rc.top), gdi::Desktop::kBackgroundPixel)
-      << "an ellipse's corner shows the desktop";
+  EXPECT_EQ(screen.at(rc.left, rc.top), gdi::Desktop::kBackgroundPixel) << "an ellipse's corner shows the desktop";
   gdi::DeleteObject(inside);
   gdi::DeleteObject(clamped);
 }

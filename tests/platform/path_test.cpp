@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "dc_fixture.h"
 #include "draw/text_internal.h"
+#include "dc_fixture.h"
 #include "text_fixture.h"
 
 namespace {
