@@ -63,6 +63,12 @@ void TForm1::FormCreate(TObject*) {
   Button5->SetShowHint(true);
   Button6->SetShowHint(true);
   rgShapeKind->SetShowHint(true);
+  // A picture background without a picture falls back to the fill: the group shows what the
+  // settings now hold.
+  if (NimbH)
+    NimbH->OnBackgroundKindChange = TNotifyEvent([this](TObject*) {
+      if (NimbH) rgBackgroundKind->SetItemIndex(int(NimbH->BackgroundKind()));
+    });
 }
 
 void TForm1::FormShow(TObject*) { NimbH->SetEnabled(true); }

@@ -162,6 +162,7 @@ void TNimbHintWindow::Paint() {
     THintWindow::Paint();
     return;
   }
+  FBackgroundSwitched = false;
   TCanvas& canvas = Canvas();
   const ShapeKindRow* shape = FindShapeKind(FSettings->ShapeKind());
   if (!shape) return;
@@ -183,6 +184,10 @@ void TNimbHintWindow::Paint() {
     dc = canvas.Handle();
     gdi::FrameRgn(dc, FFrameRgn, canvas.Brush().Handle(), 1, 1);
   }
+  if (FBackgroundSwitched) {
+    FBackgroundSwitched = false;
+    FSettings->OnBackgroundKindChange(FSettings);  // last: the handler may change anything
+  }
 }
 
 void TNimbHintWindow::PaintBackground(int width, int height) {
@@ -190,7 +195,10 @@ void TNimbHintWindow::PaintBackground(int width, int height) {
     case bkPicture: {
       TPicture* picture = FSettings->Picture();
       if (picture->Bitmap()->Empty()) {
+        // Nothing to tile: the settings fill from now on, and this paint already shows the fill.
         FSettings->FBackgroundKind = bkFill;
+        FBackgroundSwitched = true;
+        PaintBackground(width, height);
         return;
       }
       TGraphic* graphic = picture->Graphic();

@@ -170,6 +170,23 @@ TEST_F(DemoTest, RadioGroupsWriteTheirEnumerations) {
   EXPECT_EQ(s->FillMode(), nimbhint::GradDiagonal2);
 }
 
+TEST_F(DemoTest, AnEmptyPictureBackgroundShowsAsFillInTheGroupToo) {
+  nimbhint::TNimbHint* s = Form1->NimbH;
+  ASSERT_EQ(s->Picture()->Graphic(), nullptr);
+  ClickOn(Form1->rgBackgroundKind->Buttons(0));
+  ASSERT_EQ(s->BackgroundKind(), nimbhint::bkPicture);
+  // The pointer rests on a control with a hint until the hint shows and paints.
+  const TPoint p = Form1->Button5->ClientToScreen(Point(10, 10));
+  desktop_->InjectMouseMove({p.X, p.Y});
+  Application->ProcessMessages();
+  clock_.Advance(std::uint64_t(Application->HintPause()) + 10);
+  Application->ProcessMessages();
+  ASSERT_TRUE(Application->HintWindow()->HandleAllocated());
+  EXPECT_TRUE(gdi::IsWindowVisible(Application->HintWindow()->Handle())) << "the hint showed";
+  EXPECT_EQ(s->BackgroundKind(), nimbhint::bkFill);
+  EXPECT_EQ(Form1->rgBackgroundKind->ItemIndex(), int(nimbhint::bkFill));
+}
+
 TEST_F(DemoTest, ColourButtonsWriteAConfirmedColour) {
   struct Row {
     TButton* button;

@@ -169,7 +169,15 @@ std::string TinyIcon() {
   return s;
 }
 
-TEST_F(FillTest, EmptyOrNonBitmapPictureSwitchesToFillAndDrawsNothing) {
+TEST_F(FillTest, EmptyOrNonBitmapPictureSwitchesToFillAndDrawsItInThatPaint) {
+  // What a paint with bkFill draws, for comparison.
+  settings_->SetBackgroundKind(bkFill);
+  settings_->SetFillMode(GradDiagonal1);
+  Clear();
+  w_->PaintBackground(50, 20);
+  std::vector<TColor> fill;
+  for (int y = 0; y < 22; ++y)
+    for (int x = 0; x < 52; ++x) fill.push_back(w_->Canvas().Pixels(x, y));
   for (int variant = 0; variant < 2; ++variant) {
     SCOPED_TRACE(variant == 0 ? "no graphic" : "an icon");
     settings_->Picture()->Assign(nullptr);
@@ -185,11 +193,40 @@ TEST_F(FillTest, EmptyOrNonBitmapPictureSwitchesToFillAndDrawsNothing) {
     w_->PaintBackground(50, 20);
     EXPECT_EQ(settings_->BackgroundKind(), bkFill);
     EXPECT_TRUE(Is<TBitmap>(settings_->Picture()->Graphic()));
-    EXPECT_EQ(w_->Canvas().Pixels(10, 10), 0x123456);
-    w_->PaintBackground(50, 20);  // now the gradient
-    EXPECT_NE(w_->Canvas().Pixels(10, 10), 0x123456);
-    EXPECT_NE(w_->Canvas().Pixels(49, 19), 0x123456);
+    std::vector<TColor> got;
+    for (int y = 0; y < 22; ++y)
+      for (int x = 0; x < 52; ++x) got.push_back(w_->Canvas().Pixels(x, y));
+    EXPECT_TRUE(got == fill) << "the switching paint draws the fill, pixel for pixel";
+    EXPECT_NE(got[10 * 52 + 10], 0x123456);
   }
+}
+
+TEST_F(HintTest, TheSwitchToFillIsAnnouncedAfterThePaint) {
+  int calls = 0;
+  settings_->OnBackgroundKindChange = TNotifyEvent([&](TObject* sender) {
+    ++calls;
+    EXPECT_EQ(sender, settings_);
+    EXPECT_EQ(settings_->BackgroundKind(), bkFill);
+  });
+  settings_->SetShapeKind(skRectangle);
+  TNimbHintWindow* w = Enable();
+  settings_->SetBackgroundKind(bkPicture);
+  auto look = [&] {
+    Show(w, Rect(10, 10, 90, 26), "Empty picture");
+    const gdi::RECT rc = WindowRect(w);
+    const gdi::Surface screen = desktop_->Capture();
+    std::vector<std::uint32_t> px;
+    for (int y = rc.top; y < rc.bottom; ++y)
+      for (int x = rc.left; x < rc.right; ++x) px.push_back(screen.at(x, y));
+    return px;
+  };
+  const std::vector<std::uint32_t> switching = look();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(settings_->BackgroundKind(), bkFill);
+  // A hint shown once gets that one paint: it already shows the fill.
+  EXPECT_TRUE(switching == look()) << "the switching paint differs from a paint with bkFill";
+  settings_->SetBackgroundKind(bkFill);
+  EXPECT_EQ(calls, 1) << "the setter and later paints announce nothing";
 }
 
 // ---------------------------------------------------------------------------------------------

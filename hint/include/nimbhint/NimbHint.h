@@ -58,6 +58,11 @@ class TNimbHint : public vcl::TComponent {
   TPicture* Picture() const { return FPicture; }
   void SetPicture(vcl::TPersistent* value);  // a picture or a graphic, copied; nil empties
 
+  // Fired when the hint window changed BackgroundKind itself (a picture background with an empty
+  // picture paints as bkFill, and the settings hold bkFill from then on), at the end of that
+  // paint. The setter does not fire it.
+  vcl::TNotifyEvent OnBackgroundKindChange;
+
  private:
   friend class TNimbHintWindow;  // an empty picture switches FBackgroundKind to bkFill
   TFont* FFont;
@@ -121,6 +126,7 @@ class TNimbHintWindow : public vcl::THintWindow {
   TFont* FShapeFont = nullptr;
   TNimbHint* FSettings = nullptr;
   std::string FHintText;
+  bool FBackgroundSwitched = false;  // PaintBackground switched the settings to bkFill
 };
 
 // Registers the unit's classes with the class library (for form descriptions).
