@@ -39,7 +39,8 @@
 // b^2 ((s - 1)^2 + 1) >= a^2 (b^2 - (Y + 2)^2), and straight up otherwise (or from the last
 // column). X* only falls as Y rises: it is stepped down from the previous row's value, and a row
 // that moves further than a few steps jumps to a floating-point estimate, corrected by the exact
-// test in 128-bit integers, so the result never depends on rounding. The rows above the middle
+// test (64-bit integers, 128-bit for boxes beyond 2^30 pixels of area), so the result never
+// depends on rounding. The rows above the middle
 // come out bottom to top and are reversed; the lower half is the mirror image of the upper half.
 // Rows with equal spans are merged into one box as they are produced, so the boxes come out
 // band-sorted and coalesced and become the region's rectangle list in one step (AssignCanonical;

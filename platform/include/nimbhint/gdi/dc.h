@@ -59,7 +59,9 @@ bool StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, 
 // The surface a DC draws on and the offset of DC (0, 0) on it; nullptr for an invalid DC.
 Surface* DCSurface(HDC hdc, POINT* origin = nullptr);
 
-// Paths. Output between BeginPath and EndPath is recorded, not drawn.
+// Paths. Output between BeginPath and EndPath is recorded, not drawn. TextOutA records its
+// letters (an outline face's outlines; a bitmap face's pixels, those TextOutA paints, as
+// rectangles), the underline and strike-out bars, and in opaque mode the text's cell.
 bool BeginPath(HDC hdc);
 bool EndPath(HDC hdc);
 bool AbortPath(HDC hdc);
