@@ -7,7 +7,8 @@
 // recognised and ignored instead of dereferenced.
 //
 // Coordinates: a top-level window's rectangle is in screen coordinates, a child's in its parent's
-// client coordinates. Windows have no non-client area, so the client rectangle is (0, 0, w, h).
+// client coordinates. The rectangle is the client area, so the client rectangle is (0, 0, w, h);
+// the frame a display may draw around a top-level window lies outside it (Window::frame).
 // Each top-level window owns one surface of its size; children draw into it at their offset
 // ("surface coordinates" below are the top-level window's own coordinates).
 #pragma once
@@ -45,6 +46,10 @@ struct Window {
   Window* parent = nullptr;  // children only
   HWND owner = nullptr;      // top-level windows only
   RECT rect{};               // top-level: screen; child: parent's client coordinates
+  // Top-level windows: the widths (left, top, right, bottom) of the frame a display drew around
+  // the window (a window manager's decorations). `rect` is the client area inside it; the
+  // classic calls that speak of the whole window (GetWindowRect, SetWindowPos) add the frame.
+  RECT frame{};
   bool visible = false;
   bool enabled = true;
   bool destroying = false;

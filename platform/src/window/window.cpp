@@ -363,11 +363,13 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
   }
   if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+    // The place and size given include the frame; the model keeps the client area.
+    const RECT fr = w->frame;
     RECT nr = w->rect;
-    if (!(flags & SWP_NOMOVE)) nr = RectOffset(nr, x - nr.left, y - nr.top);
+    if (!(flags & SWP_NOMOVE)) nr = RectOffset(nr, x + fr.left - nr.left, y + fr.top - nr.top);
     if (!(flags & SWP_NOSIZE)) {
-      nr.right = nr.left + std::clamp(cx, 0, kMaxCoordinate);
-      nr.bottom = nr.top + std::clamp(cy, 0, kMaxCoordinate);
+      nr.right = nr.left + std::clamp(cx - fr.left - fr.right, 0, kMaxCoordinate);
+      nr.bottom = nr.top + std::clamp(cy - fr.top - fr.bottom, 0, kMaxCoordinate);
     }
     if (!m.SetBounds(w, nr, !(flags & SWP_NOREDRAW), true)) return false;
     w = m.Get(hwnd);
@@ -431,7 +433,8 @@ bool IsWindowEnabled(HWND hwnd) {
 bool GetWindowRect(HWND hwnd, RECT* rc) {
   Found f = Find(hwnd);
   if (!f || !rc) return false;
-  *rc = DesktopModel::ScreenRect(f.w);
+  const RECT r = DesktopModel::ScreenRect(f.w), fr = f.w->frame;
+  *rc = {r.left - fr.left, r.top - fr.top, r.right + fr.right, r.bottom + fr.bottom};
   return true;
 }
 

@@ -1,4 +1,5 @@
 // What a backend reads of the window model, and the bounds a window manager gave a window.
+#include <algorithm>
 #include "window/desktop_impl.h"
 
 namespace gdi {
@@ -62,6 +63,11 @@ bool WindowView::IsTopMost(HWND hwnd) const {
   return w && w->topLevel() && w->topMost();
 }
 
+bool WindowView::IsEnabled(HWND hwnd) const {
+  Window* w = Viewed(desktop_, hwnd);
+  return w && w->enabled;
+}
+
 HWND WindowView::WindowOwner(HWND hwnd) const {
   Window* w = Viewed(desktop_, hwnd);
   return w && Viewed(desktop_, w->owner) ? w->owner : nullptr;
@@ -88,6 +94,24 @@ void Desktop::NoteExternalBounds(HWND hwnd, const RECT& screen) {
   Window* w = impl_->Get(hwnd);
   if (!w || !w->topLevel() || w->destroying) return;
   impl_->SetBounds(w, screen, true, false);
+}
+
+void Desktop::NoteFrameExtents(HWND hwnd, const RECT& widths) {
+  Window* w = impl_->Get(hwnd);
+  if (!w || !w->topLevel() || w->destroying) return;
+  const RECT clamp{std::clamp<LONG>(widths.left, 0, 4096), std::clamp<LONG>(widths.top, 0, 4096),
+                   std::clamp<LONG>(widths.right, 0, 4096), std::clamp<LONG>(widths.bottom, 0, 4096)};
+  const RECT old = w->frame;
+  if (clamp == old) return;
+  // The whole window stays where it is; the client area makes room for the frame.
+  const RECT outer{w->rect.left - old.left, w->rect.top - old.top, w->rect.right + old.right,
+                   w->rect.bottom + old.bottom};
+  w->frame = clamp;
+  RECT inner{outer.left + clamp.left, outer.top + clamp.top, outer.right - clamp.right,
+             outer.bottom - clamp.bottom};
+  inner.right = std::max(inner.right, inner.left);
+  inner.bottom = std::max(inner.bottom, inner.top);
+  impl_->SetBounds(w, inner, true, true);
 }
 
 }  // namespace gdi

@@ -19,9 +19,13 @@ struct CursorInfo {
   POINT hotSpot{};
   std::vector<std::uint8_t> alpha;  // empty when the image is not available
 };
-// The standard arrow cursor of the headless desktop: 32 x 32, hot spot (0, 0) at its tip, the
-// arrow 12 pixels wide with its lowest visible row at row 20.
-CursorInfo StandardArrowCursor();
+// The standard arrow cursor of the headless desktop: at 96 pixels per inch 32 x 32, hot spot (0, 0)
+// at its tip, the arrow 12 pixels wide with its lowest visible row at row 20. At another density
+// every length is scaled by pixelsPerInch / 96 (the image is enlarged pixel by pixel).
+CursorInfo StandardArrowCursor(int pixelsPerInch = 96);
+
+// The densities a display may report; anything outside counts as the classic 96.
+constexpr int kMinPixelsPerInch = 24, kMaxPixelsPerInch = 960;
 
 // What a display can do; callers ask this instead of recognising a backend by its type.
 struct BackendCapabilities {
@@ -54,6 +58,7 @@ class WindowView {
   std::string WindowTitle(HWND hwnd) const;
   bool IsPopup(HWND hwnd) const;    // WS_POPUP top-level window (hints, menus)
   bool IsTopMost(HWND hwnd) const;  // WS_EX_TOPMOST, by the style or SetWindowPos(HWND_TOPMOST)
+  bool IsEnabled(HWND hwnd) const;  // takes input (a form waiting for its modal dialog does not)
   HWND WindowOwner(HWND hwnd) const;
   // Visible top-level windows bottom to top, as Capture composes them (top-most ones last).
   std::vector<HWND> VisibleTopLevelsBottomUp() const;
@@ -77,6 +82,8 @@ class Backend {
     view_ = WindowView(desktop);
   }
   virtual SIZE ScreenSize() const = 0;
+  // The screen's logical density, which fonts in points and layouts designed at 96 follow.
+  virtual int PixelsPerInch() const { return 96; }
   virtual void WindowCreated(HWND) {}
   virtual void WindowDestroyed(HWND) {}
   virtual void WindowBoundsChanged(HWND) {}
@@ -102,8 +109,10 @@ class Backend {
 };
 
 // The in-memory display: input comes only from Inject* calls, so waiting for a deadline is waiting
-// on the desktop's clock (Clock::WaitUntil; a manual clock jumps there).
-std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen = {1920, 1080});
+// on the desktop's clock (Clock::WaitUntil; a manual clock jumps there). pixelsPerInch is the
+// screen's logical density (24 to 960; other values give 96); its standard arrow cursor is drawn
+// at that density.
+std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen = {1920, 1080}, int pixelsPerInch = 96);
 // The X11 display named by `display` (nullptr: $DISPLAY); nullptr with a message when it cannot open.
 std::unique_ptr<Backend> CreateX11Backend(const char* display, std::string* error);
 // NIMBHINT_BACKEND=headless|x11 forces a choice; otherwise X11 when $DISPLAY is set and opens.

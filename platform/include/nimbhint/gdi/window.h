@@ -141,6 +141,10 @@ class Desktop {
   // window manager moved or resized a top-level window (screen coordinates): the model follows,
   // WM_MOVE / WM_SIZE are sent, and a resize invalidates the window.
   void NoteExternalBounds(HWND hwnd, const RECT& screen);
+  // The display framed a top-level window (a window manager's decorations, their widths left,
+  // top, right and bottom): the whole window keeps its place and size, the client area shrinks to
+  // make room, WM_MOVE / WM_SIZE are sent and the backend is told the new client bounds.
+  void NoteFrameExtents(HWND hwnd, const RECT& widths);
   // The display activated a top-level window (focus click, window manager): the active window
   // changes and WM_ACTIVATE is sent; nullptr when another program became active.
   void NoteExternalActivate(HWND hwnd);
@@ -156,6 +160,7 @@ class Desktop {
   // Screen.
   int GetSystemMetrics(int index) const;
   RECT VirtualScreen() const;
+  int PixelsPerInch() const { return backend_->PixelsPerInch(); }
   void BroadcastSettingChange();  // posts WM_SETTINGCHANGE to every top-level window
 
   // Capture: what the screen shows (windows composed through their regions over the
@@ -188,8 +193,10 @@ bool ShowWindow(HWND hwnd, int cmd);  // returns whether it was visible before
 bool IsWindowVisible(HWND hwnd);      // itself and every parent visible
 bool EnableWindow(HWND hwnd, bool enable);
 bool IsWindowEnabled(HWND hwnd);
-bool GetWindowRect(HWND hwnd, RECT* rc);  // screen coordinates
-bool GetClientRect(HWND hwnd, RECT* rc);  // (0, 0, width, height): windows have no non-client area
+// The whole window in screen coordinates, with the frame a display (a window manager) put around
+// a top-level window; SetWindowPos and MoveWindow take the same rectangle.
+bool GetWindowRect(HWND hwnd, RECT* rc);
+bool GetClientRect(HWND hwnd, RECT* rc);  // (0, 0, width, height) of the area inside the frame
 bool ClientToScreen(HWND hwnd, POINT* pt);
 bool ScreenToClient(HWND hwnd, POINT* pt);
 HWND GetParent(HWND hwnd);

@@ -2,6 +2,7 @@
 // from the Desktop's Inject* calls, so waiting means waiting for the clock: a manual clock jumps
 // to the deadline at once, a real clock is slept on.
 #include "nimbhint/gdi/backend.h"
+#include "nimbhint/gdi/dc.h"  // MulDiv
 #include "nimbhint/gdi/window.h"
 
 namespace gdi {
@@ -9,7 +10,7 @@ namespace {
 
 class HeadlessBackend final : public Backend {
  public:
-  explicit HeadlessBackend(SIZE screen) : screen_(screen) {}
+  HeadlessBackend(SIZE screen, int pixelsPerInch) : screen_(screen), ppi_(pixelsPerInch) {}
   const char* Name() const override { return "headless"; }
   BackendCapabilities Capabilities() const override {
     BackendCapabilities c;
@@ -18,6 +19,8 @@ class HeadlessBackend final : public Backend {
     return c;
   }
   SIZE ScreenSize() const override { return screen_; }
+  int PixelsPerInch() const override { return ppi_; }
+  CursorInfo Cursor() const override { return StandardArrowCursor(ppi_); }
 
   bool WaitForEvents(std::optional<std::uint64_t> deadlineMs) override {
     if (!deadlineMs || !desktop_) return false;
@@ -27,6 +30,7 @@ class HeadlessBackend final : public Backend {
 
  private:
   SIZE screen_;
+  int ppi_;
 };
 
 // The arrow, drawn as rows of '#' (outline) and 'o' (fill), both opaque; the tip is the hot spot.
@@ -57,24 +61,31 @@ constexpr const char* kArrow[] = {
 
 }  // namespace
 
-CursorInfo StandardArrowCursor() {
-  CursorInfo c;
-  c.width = 32;
-  c.height = 32;
-  c.hotSpot = {0, 0};
-  c.alpha.assign(std::size_t(c.width) * c.height, 0);
-  int y = 0;
-  for (const char* row : kArrow) {
-    for (int x = 0; row[x]; ++x)
-      if (row[x] != ' ') c.alpha[std::size_t(y) * c.width + x] = 255;
-    ++y;
+CursorInfo StandardArrowCursor(int pixelsPerInch) {
+  constexpr int kSize = 32;
+  if (pixelsPerInch < kMinPixelsPerInch || pixelsPerInch > kMaxPixelsPerInch) pixelsPerInch = 96;
+  std::uint8_t base[kSize][kSize] = {};
+  int row = 0;
+  for (const char* line : kArrow) {
+    for (int x = 0; line[x]; ++x)
+      if (line[x] != ' ') base[row][x] = 255;
+    ++row;
   }
+  CursorInfo c;
+  c.width = c.height = MulDiv(kSize, pixelsPerInch, 96);
+  c.hotSpot = {0, 0};
+  c.alpha.resize(std::size_t(c.width) * std::size_t(c.height));
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x)
+      c.alpha[std::size_t(y) * std::size_t(c.width) + std::size_t(x)] =
+          base[y * 96 / pixelsPerInch][x * 96 / pixelsPerInch];
   return c;
 }
 
-std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen) {
+std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen, int pixelsPerInch) {
   if (screen.cx <= 0 || screen.cy <= 0) screen = {1920, 1080};
-  return std::make_unique<HeadlessBackend>(screen);
+  if (pixelsPerInch < kMinPixelsPerInch || pixelsPerInch > kMaxPixelsPerInch) pixelsPerInch = 96;
+  return std::make_unique<HeadlessBackend>(screen, pixelsPerInch);
 }
 
 bool BackendIsHeadless(const Backend& b) {

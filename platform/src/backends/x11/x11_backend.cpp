@@ -26,6 +26,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include "backends/x11/x_resources.h"
 #include "draw/cp1252.h"
 #include "draw/rect.h"
 #include "nimbhint/gdi/backend.h"
@@ -198,7 +199,7 @@ constexpr int kEventBatch = 256;
 
 constexpr long kWindowEvents = ExposureMask | StructureNotifyMask | PointerMotionMask | ButtonPressMask |
                                ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | KeyPressMask |
-                               KeyReleaseMask | FocusChangeMask;
+                               KeyReleaseMask | FocusChangeMask | PropertyChangeMask;
 
 struct XWin {
   Window xid = 0;
@@ -226,6 +227,9 @@ enum AtomIndex {
   kNetWmWindowTypeTooltip,
   kNetWmState,
   kNetWmStateAbove,
+  kNetWmStateModal,
+  kNetFrameExtents,
+  kNetRequestFrameExtents,
   kAtomCount
 };
 const char* const kAtomNames[kAtomCount] = {"WM_PROTOCOLS",
@@ -240,7 +244,10 @@ const char* const kAtomNames[kAtomCount] = {"WM_PROTOCOLS",
                                             "_NET_WM_WINDOW_TYPE_DIALOG",
                                             "_NET_WM_WINDOW_TYPE_TOOLTIP",
                                             "_NET_WM_STATE",
-                                            "_NET_WM_STATE_ABOVE"};
+                                            "_NET_WM_STATE_ABOVE",
+                                            "_NET_WM_STATE_MODAL",
+                                            "_NET_FRAME_EXTENTS",
+                                            "_NET_REQUEST_FRAME_EXTENTS"};
 
 class X11Backend final : public Backend {
  public:
@@ -254,6 +261,7 @@ class X11Backend final : public Backend {
     return c;
   }
   SIZE ScreenSize() const override { return screen_; }
+  int PixelsPerInch() const override { return ppi_; }
   void WindowCreated(HWND hwnd) override;
   void WindowDestroyed(HWND hwnd) override;
   void WindowBoundsChanged(HWND hwnd) override;
@@ -287,12 +295,15 @@ class X11Backend final : public Backend {
   void Handle(XEvent& ev);
   void HandleKey(HWND hwnd, XKeyEvent& ev);
   void HandleConfigure(HWND hwnd, XWin& w, const XConfigureEvent& ev);
+  void ReadFrameExtents(HWND hwnd, const XWin& w);
+  void RequestFrameExtents(const XWin& w);
   HWND PointerTarget(HWND hwnd, POINT screen) const;
 
   Display* dpy_;
   int screenNo_;
   Window root_;
   SIZE screen_{};
+  int ppi_ = 96;
   Visual* visual_ = nullptr;
   int depth_ = 0;
   Colormap colormap_ = 0;
@@ -324,6 +335,10 @@ X11Backend::X11Backend(Display* dpy) : dpy_(dpy) {
   XGetWindowAttributes(dpy_, root_, &ra);
   screen_ = {ra.width, ra.height};
   XSelectInput(dpy_, root_, StructureNotifyMask);
+  // The density the desktop's settings publish; the server's idea of the screen's physical size
+  // is often wrong and is not used.
+  if (const char* resources = XResourceManagerString(dpy_))
+    if (const int dpi = x11::XftDpiFromResources(resources)) ppi_ = dpi;
 
   visual_ = DefaultVisual(dpy_, screenNo_);
   depth_ = DefaultDepth(dpy_, screenNo_);
@@ -379,10 +394,10 @@ X11Backend::X11Backend(Display* dpy) : dpy_(dpy) {
   Bool supported = False;
   XkbSetDetectableAutoRepeat(dpy_, True, &supported);
   if (DebugEnabled())
-    std::fprintf(stderr,
-                 "nimbhint: X11 on \"%s\": shape %d (input %d), xfixes %d, shm %d, direct pixels %d\n",
-                 DisplayString(dpy_), int(haveShape_), int(haveInputShape_), int(haveXFixes_), int(haveShm_),
-                 int(direct_));
+    std::fprintf(
+        stderr, "nimbhint: X11 on \"%s\": shape %d (input %d), xfixes %d, shm %d, direct pixels %d, %d dpi\n",
+        DisplayString(dpy_), int(haveShape_), int(haveInputShape_), int(haveXFixes_), int(haveShm_),
+        int(direct_), ppi_);
 }
 
 X11Backend::~X11Backend() {
@@ -496,6 +511,7 @@ void X11Backend::UpdateMapping(HWND hwnd, XWin& w) {
       XMapRaised(dpy_, w.xid);
     } else {
       SetTransientAndType(hwnd, w);
+      RequestFrameExtents(w);
       XMapWindow(dpy_, w.xid);
     }
     RaiseTopMost();
@@ -552,20 +568,25 @@ void X11Backend::SetTransientAndType(HWND hwnd, const XWin& w) {
     HWND ownerTop = owner ? view_.TopLevelOf(owner) : nullptr;
     auto it = ownerTop && ownerTop != hwnd ? wins_.find(ownerTop) : wins_.end();
     // An owner that is not on the screen (the application's hidden window) makes no dialog.
+    bool modal = false;
     if (it != wins_.end() && view_.WindowShownFlag(ownerTop)) {
       XSetTransientForHint(dpy_, w.xid, it->second.xid);
       type = atoms_[kNetWmWindowTypeDialog];
+      // A dialog whose owner waits (disabled) for it is modal.
+      modal = !view_.IsEnabled(ownerTop);
     } else {
       XDeleteProperty(dpy_, w.xid, XA_WM_TRANSIENT_FOR);
       if (GetWindowExStyle(hwnd) & WS_EX_DLGMODALFRAME) type = atoms_[kNetWmWindowTypeDialog];
     }
-    if (view_.IsTopMost(hwnd)) {
-      Atom above = atoms_[kNetWmStateAbove];
+    Atom states[2];
+    int n = 0;
+    if (view_.IsTopMost(hwnd)) states[n++] = atoms_[kNetWmStateAbove];
+    if (modal) states[n++] = atoms_[kNetWmStateModal];
+    if (n)
       XChangeProperty(dpy_, w.xid, atoms_[kNetWmState], XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(&above), 1);
-    } else {
+                      reinterpret_cast<unsigned char*>(states), n);
+    else
       XDeleteProperty(dpy_, w.xid, atoms_[kNetWmState]);
-    }
   }
   XChangeProperty(dpy_, w.xid, atoms_[kNetWmWindowType], XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&type), 1);
@@ -949,7 +970,12 @@ void X11Backend::Handle(XEvent& ev) {
         XSetInputFocus(dpy_, w->xid, RevertToParent, CurrentTime);
       break;
     case UnmapNotify:
+      // Also when the window manager iconifies the window: the model keeps it shown, and the
+      // server exposes it again when it is restored.
       w->viewable = false;
+      break;
+    case PropertyNotify:
+      if (ev.xproperty.atom == atoms_[kNetFrameExtents]) ReadFrameExtents(hwnd, *w);
       break;
     case ClientMessage:
       if (ev.xclient.message_type == atoms_[kWmProtocols] && ev.xclient.format == 32) {
@@ -1008,8 +1034,41 @@ void X11Backend::HandleKey(HWND, XKeyEvent& ev) {
   }
 }
 
+// The window manager's frame around a managed window. The window keeps its place and size, frame
+// included, so the client window moves and shrinks into it.
+void X11Backend::ReadFrameExtents(HWND hwnd, const XWin& w) {
+  if (w.overrideRedirect) return;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  RECT widths{};
+  if (XGetWindowProperty(dpy_, w.xid, atoms_[kNetFrameExtents], 0, 4, False, XA_CARDINAL, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && type == XA_CARDINAL && format == 32 && count == 4) {
+    const long* v = reinterpret_cast<const long*>(data);
+    widths = {LONG(v[0]), LONG(v[2]), LONG(v[1]), LONG(v[3])};  // left, right, top, bottom on the wire
+  }
+  if (data) XFree(data);
+  desktop_->NoteFrameExtents(hwnd, widths);
+}
+
+// Asks the window manager to state its frame before the window is mapped, so that the window
+// can take its stored place at once (the answer comes as a _NET_FRAME_EXTENTS property).
+void X11Backend::RequestFrameExtents(const XWin& w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w.xid;
+  e.xclient.message_type = atoms_[kNetRequestFrameExtents];
+  e.xclient.format = 32;
+  XSendEvent(dpy_, root_, False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+}
+
 void X11Backend::HandleConfigure(HWND hwnd, XWin& w, const XConfigureEvent& ev) {
   if (w.overrideRedirect || ev.serial < w.configureSerial) return;
+  // A window manager may send a synthetic event for a window it has not taken over yet (Openbox
+  // does while it answers the frame extents request); it describes no real place.
+  if (ev.send_event && w.parent == root_ && !w.viewable) return;
   int x = ev.x, y = ev.y;
   // A synthetic event from the window manager speaks in root coordinates; a real one is relative
   // to the parent, which is the frame once the window manager reparented us.
