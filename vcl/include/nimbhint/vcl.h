@@ -8,6 +8,7 @@
 #include "nimbhint/vcl/forms.h"
 #include "nimbhint/vcl/graphics.h"
 #include "nimbhint/vcl/pictures.h"
+#include "nimbhint/vcl/scaling.h"
 #include "nimbhint/vcl/stdctrls.h"
 #include "nimbhint/vcl/streaming.h"
 #include "nimbhint/vcl/strings.h"

@@ -10,6 +10,7 @@
 #include <typeinfo>
 #include <utility>
 #include "controls/controls_internal.h"
+#include "nimbhint/vcl/scaling.h"
 
 namespace vcl {
 
@@ -62,11 +63,11 @@ const TClassInfo& TScreen::StaticClass() {
   return info;
 }
 
-TScreen::TScreen(TComponent* owner, gdi::Desktop& desktop)
-    : TComponent(owner),
-      desktop_(desktop),
-      hintFont_(std::make_unique<TFont>()),
-      menuFont_(std::make_unique<TFont>()) {
+TScreen::TScreen(TComponent* owner, gdi::Desktop& desktop) : TComponent(owner), desktop_(desktop) {
+  // Fonts made from now on, the screen's own first, are measured at the display's density.
+  SetScreenLogPixels(desktop_.PixelsPerInch());
+  hintFont_ = std::make_unique<TFont>();
+  menuFont_ = std::make_unique<TFont>();
   hintFont_->SetColor(clInfoText);
   menuFont_->SetColor(clMenuText);
   hintFont_->OnChange = TNotifyEvent([this](TObject*) { HintFontChanged(); });
@@ -74,6 +75,11 @@ TScreen::TScreen(TComponent* owner, gdi::Desktop& desktop)
 
 TScreen::~TScreen() {
   hintFont_->OnChange = {};
+  SetScreenLogPixels(96);
+}
+
+int TScreen::PixelsPerInch() const {
+  return desktop_.PixelsPerInch();
 }
 
 int TScreen::Width() const {
@@ -465,7 +471,8 @@ class TMessageForm : public TForm {
     TForm::Paint();
     Canvas().Font().Assign(&Font());
     Canvas().Brush().SetStyle(bsClear);
-    gdi::RECT r{12, 12, Width() - 12, Height() - 48};
+    const int margin = ScreenPixels(12);
+    gdi::RECT r{margin, margin, Width() - margin, Height() - ScreenPixels(48)};
     gdi::DrawTextA(Canvas().Handle(), Text.c_str(), int(Text.size()), &r,
                    gdi::DT_LEFT | gdi::DT_WORDBREAK | gdi::DT_NOPREFIX);
   }
@@ -504,21 +511,23 @@ int MessageBox(const std::string& text, const std::string& caption, int buttons)
   form->SetCaption(caption);
   form->Text = text;
   // Sized to the text, wrapped at a third of the screen.
-  const int maxText = std::max(200, (Screen ? Screen->Width() : 640) / 3);
+  const int maxText = std::max(ScreenPixels(200), (Screen ? Screen->Width() : 640) / 3);
   gdi::RECT measure{0, 0, maxText, 0};
   gdi::DrawTextA(form->Canvas().Handle(), text.c_str(), int(text.size()), &measure,
                  gdi::DT_CALCRECT | gdi::DT_WORDBREAK | gdi::DT_NOPREFIX);
-  constexpr int kButtonW = 75, kButtonH = 25, kGap = 8;
+  // Designed at 96 pixels per inch, as the dialogs are.
+  const int kButtonW = ScreenPixels(75), kButtonH = ScreenPixels(25), kGap = ScreenPixels(8);
+  const int margins = ScreenPixels(24);
   const int buttonsW = int(choices.size()) * kButtonW + int(choices.size() - 1) * kGap;
-  const int w = std::max<int>(measure.right + 24, buttonsW + 24);
-  const int h = measure.bottom + 24 + kButtonH + 16;
+  const int w = std::max<int>(measure.right + margins, buttonsW + margins);
+  const int h = measure.bottom + margins + kButtonH + ScreenPixels(16);
   const int sw = Screen ? Screen->Width() : w, sh = Screen ? Screen->Height() : h;
   form->SetBounds((sw - w) / 2, (sh - h) / 2, w, h);
   int x = (w - buttonsW) / 2;
   for (const Choice& c : choices) {
     auto* b = new TMessageButton(form.get(), c.id);
     b->SetCaption(c.label);
-    b->SetBounds(x, h - kButtonH - 12, kButtonW, kButtonH);
+    b->SetBounds(x, h - kButtonH - ScreenPixels(12), kButtonW, kButtonH);
     b->SetParent(form.get());
     if (c.id == IDCANCEL || choices.size() == 1) form->CancelButton = b;
     if (&c == &choices.front()) {

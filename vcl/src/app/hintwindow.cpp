@@ -2,6 +2,7 @@
 // placed and shown by the application's hint machinery.
 #include <cstring>
 #include "nimbhint/vcl/application.h"
+#include "nimbhint/vcl/scaling.h"
 
 namespace vcl {
 
@@ -53,8 +54,8 @@ TRect THintWindow::CalcHintRect(int maxWidth, const std::string& hint, void*) {
   gdi::RECT r{0, 0, maxWidth, 0};
   gdi::DrawTextA(Canvas().Handle(), hint.c_str(), CStringLength(hint), &r,
                  gdi::DT_CALCRECT | gdi::DT_LEFT | gdi::DT_WORDBREAK | gdi::DT_NOPREFIX);
-  r.right += 6;
-  r.bottom += 2;
+  r.right += ScreenPixels(6);
+  r.bottom += ScreenPixels(2);
   return TRect::From(r);
 }
 
@@ -70,7 +71,7 @@ void THintWindow::ActivateHint(TRect rect, const std::string& hint) {
   } activating(activating_);
 
   SetCaption(hint);
-  rect.Bottom += 4;
+  rect.Bottom += ScreenPixels(4);
   UpdateBoundsRect(rect);
   // Keep the window on the virtual screen. Its right and bottom edges are the limits; on a
   // virtual screen at the origin they equal its width and height.
@@ -113,8 +114,8 @@ void THintWindow::Paint() {
   gdi::DeleteObject(back);
   if (Screen) Canvas().Font().SetColor(Screen->HintFont().Color());
   dc = Canvas().Handle();
-  r.left += 2;
-  r.top += 2;
+  r.left += ScreenPixels(2);
+  r.top += ScreenPixels(2);
   gdi::DrawTextA(dc, Caption().c_str(), CStringLength(Caption()), &r,
                  gdi::DT_LEFT | gdi::DT_NOPREFIX | gdi::DT_WORDBREAK);
 }
@@ -135,8 +136,8 @@ void THintWindow::PaintWindow(gdi::HDC dc) {
 void THintWindow::TextChanged() {
   TCustomControl::TextChanged();
   if (activating_) return;
-  SetWidth(Canvas().TextWidth(Caption()) + 6);
-  SetHeight(Canvas().TextHeight(Caption()) + 4);
+  SetWidth(Canvas().TextWidth(Caption()) + ScreenPixels(6));
+  SetHeight(Canvas().TextHeight(Caption()) + ScreenPixels(4));
 }
 
 }  // namespace vcl

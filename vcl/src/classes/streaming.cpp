@@ -126,6 +126,7 @@ class Reader {
   // component first, then Loaded is called on the components in the order they were read, the
   // root last.
   void Finish() {
+    if (!loading_.empty()) Guard(lex_.Current().line, [&] { loading_[0]->ReadingFinished(); });
     for (TComponent* c : loading_) c->SetLoadingState(false);
     for (std::size_t k = 1; k < loading_.size(); ++k)
       Guard(lex_.Current().line, [&] { loading_[k]->Loaded(); });

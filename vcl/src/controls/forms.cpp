@@ -5,6 +5,7 @@
 #include "controls/controls_internal.h"
 #include "nimbhint/vcl/application.h"
 #include "nimbhint/vcl/published.h"
+#include "nimbhint/vcl/scaling.h"
 #include "nimbhint/vcl/streaming.h"
 
 namespace vcl {
@@ -24,9 +25,9 @@ std::vector<TPropInfo> FormProps() {
   return {
       WithDefault(EnumProp("BorderStyle", kBorderStyleNames, &C::BorderStyle, &C::SetBorderStyle),
                   bsSizeable),
-      // The client area is the whole window on this platform: readable, never written.
-      NotStored(IntProp("ClientWidth", &C::ClientWidth, &C::SetWidth)),
-      NotStored(IntProp("ClientHeight", &C::ClientHeight, &C::SetHeight)),
+      // The client area, inside the frame a window manager adds: readable, never written.
+      NotStored(IntProp("ClientWidth", &C::ClientWidth, &C::SetClientWidth)),
+      NotStored(IntProp("ClientHeight", &C::ClientHeight, &C::SetClientHeight)),
       WithDefault(BoolProp("KeyPreview", &C::KeyPreview, &C::SetKeyPreview), 0),
       BoolProp("OldCreateOrder", &C::OldCreateOrder, &C::SetOldCreateOrder),
       WithDefault(EnumProp("Position", kPositionNames, &C::Position, &C::SetPosition), poDesigned),
@@ -38,6 +39,7 @@ std::vector<TPropInfo> FormProps() {
       EventProp("OnHide", &C::OnHide),
       EventProp("OnShow", &C::OnShow),
       IntProp("PixelsPerInch", &C::PixelsPerInch, &C::SetPixelsPerInch),
+      WithDefault(BoolProp("Scaled", &C::Scaled, &C::SetScaled), 1),
       IntProp("TextHeight", &C::TextHeight, &C::SetTextHeight),
   };
 }
@@ -106,7 +108,15 @@ TCustomForm::TCustomForm(TComponent* owner) : TCustomControl(owner) {
   SetColor(clBtnFace);
   SetParentFont(false);
   SetBoundsFields(0, 0, 320, 240);
-  if (Screen) Screen->AddForm(this);
+  if (Screen) {
+    pixelsPerInch_ = Screen->PixelsPerInch();
+    Screen->AddForm(this);
+  }
+}
+
+void TCustomForm::ReadingFinished() {
+  TCustomControl::ReadingFinished();
+  ScaleFormToScreen(*this);
 }
 
 void TCustomForm::BeforeDestruction() {

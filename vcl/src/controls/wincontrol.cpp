@@ -342,6 +342,12 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
   if (!same) BoundsChanged();
 }
 
+TRect TWinControl::ClientRect() const {
+  gdi::RECT r{};
+  if (handle_ && gdi::GetClientRect(handle_, &r)) return TRect::From(r);
+  return TControl::ClientRect();
+}
+
 void TWinControl::SyncBoundsFromWindow() {
   if (!handle_) return;
   gdi::RECT wr{};

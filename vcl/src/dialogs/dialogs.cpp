@@ -39,7 +39,7 @@ TDialogForm::TDialogForm(TCommonDialog& dialog, const std::string& caption, int 
   SetBorderStyle(bsDialog);
   SetPosition(poMainFormCenter);
   SetCaption(caption);
-  SetBounds(0, 0, width, height);
+  SetBounds(0, 0, ScreenPixels(width), ScreenPixels(height));
   ok_ = Add<TButton>("OkButton", this, 0, 0, 75, 25);
   ok_->SetCaption("OK");
   ok_->SetDefault(true);
@@ -61,8 +61,10 @@ TLabel* TDialogForm::AddLabel(const char* name, TWinControl* parent, int left, i
 
 // Side by side (gapY 0) or one below the other (gapX 0).
 void TDialogForm::PlaceButtons(int left, int top, int gapX, int gapY) {
-  ok_->SetBounds(left, top, 75, 25);
-  cancel_->SetBounds(left + (gapX ? 75 + gapX : 0), top + (gapY ? 25 + gapY : 0), 75, 25);
+  const int w = ScreenPixels(75), h = ScreenPixels(25);
+  ok_->SetBounds(ScreenPixels(left), ScreenPixels(top), w, h);
+  cancel_->SetBounds(ScreenPixels(left + (gapX ? 75 + gapX : 0)), ScreenPixels(top + (gapY ? 25 + gapY : 0)),
+                     w, h);
 }
 
 bool TDialogForm::Run() {

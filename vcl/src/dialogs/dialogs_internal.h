@@ -8,6 +8,7 @@
 #include <vector>
 #include "nimbhint/vcl/application.h"
 #include "nimbhint/vcl/dialogs.h"
+#include "nimbhint/vcl/scaling.h"
 #include "nimbhint/vcl/stdctrls.h"
 
 namespace vcl::dialogs_detail {
@@ -19,7 +20,8 @@ class TDialogForm : public TForm {
   NIMBHINT_DECLARE_CLASS(TDialogForm)
  public:
   // A bsDialog form centred over the main form, with OkButton (the default button) and
-  // CancelButton (Escape) at the given places.
+  // CancelButton (Escape) at the given places. Every size and place given to the form, to Add,
+  // AddLabel and PlaceButtons is designed at 96 pixels per inch and scaled to the screen's.
   TDialogForm(TCommonDialog& dialog, const std::string& caption, int width, int height);
 
   // A control owned by the form and named, on parent.
@@ -27,7 +29,7 @@ class TDialogForm : public TForm {
   T* Add(const char* name, TWinControl* parent, int left, int top, int width, int height) {
     auto* c = new T(this);
     if (name && *name) c->SetName(name);
-    c->SetBounds(left, top, width, height);
+    c->SetBounds(ScreenPixels(left), ScreenPixels(top), ScreenPixels(width), ScreenPixels(height));
     c->SetParent(parent);
     return c;
   }

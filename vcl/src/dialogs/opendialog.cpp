@@ -271,7 +271,9 @@ bool TOpenDialog::Execute() {
     }
     note->Hide();
     const int gw = preview->Picture().Width(), gh = preview->Picture().Height();
-    const int aw = previewArea.Width(), ah = previewArea.Height();
+    const TRect area{ScreenPixels(previewArea.Left), ScreenPixels(previewArea.Top),
+                     ScreenPixels(previewArea.Right), ScreenPixels(previewArea.Bottom)};
+    const int aw = area.Width(), ah = area.Height();
     int w = gw, h = gh;
     if (gw > aw || gh > ah) {
       if (std::int64_t(gw) * ah > std::int64_t(gh) * aw) {
@@ -283,7 +285,7 @@ bool TOpenDialog::Execute() {
       }
     }
     preview->SetStretch(w != gw || h != gh);
-    preview->SetBounds(previewArea.Left + (aw - w) / 2, previewArea.Top + (ah - h) / 2, w, h);
+    preview->SetBounds(area.Left + (aw - w) / 2, area.Top + (ah - h) / 2, w, h);
   };
 
   fileList->OnClick = TNotifyEvent([&](TObject*) {

@@ -66,7 +66,18 @@ const TClassInfo& TFont::StaticClass() {
   return info;
 }
 
-TFont::TFont() = default;
+namespace {
+int g_screenLogPixels = 96;
+}  // namespace
+
+int ScreenLogPixels() {
+  return g_screenLogPixels;
+}
+void SetScreenLogPixels(int pixelsPerInch) {
+  g_screenLogPixels = pixelsPerInch > 0 ? pixelsPerInch : 96;
+}
+
+TFont::TFont() : height_(-gdi::MulDiv(8, g_screenLogPixels, 72)), ppi_(g_screenLogPixels) {}
 
 TFont::~TFont() {
   if (handle_) gdi::DeleteObject(handle_);

@@ -160,24 +160,25 @@ void TButton::Paint() {
   TCanvas& c = Canvas();
   TRect r = ClientRect();
   FillSolid(c, r, Color());
-  if (ShowsDefaultFrame()) {
-    c.Brush().SetColor(cl3DDkShadow);
-    c.FrameRect(r);
-    r = Inflate(r, -1, -1);
-  }
-  if (pressed_) {
-    c.Brush().SetColor(clBtnShadow);
-    c.FrameRect(r);
-    r = Inflate(r, -1, -1);
-  } else {
+  const int t = ScreenPixels(1);
+  auto frame = [&](TColor color) {
+    c.Brush().SetColor(color);
+    for (int i = 0; i < t; ++i) {
+      c.FrameRect(r);
+      r = Inflate(r, -1, -1);
+    }
+  };
+  if (ShowsDefaultFrame()) frame(cl3DDkShadow);
+  if (pressed_)
+    frame(clBtnShadow);
+  else
     RaisedEdge(c, r);
-  }
   c.Font().Assign(&Font());
   TRect text = ClientRect();
-  if (pressed_) OffsetRect(text, 1, 1);
+  if (pressed_) OffsetRect(text, t, t);
   DrawCaption(c, text, Caption(), gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE, Enabled(),
               Font().Color());
-  if (Focused()) c.DrawFocusRect(Inflate(ClientRect(), -4, -4));
+  if (Focused()) c.DrawFocusRect(Inflate(ClientRect(), -ScreenPixels(4), -ScreenPixels(4)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -185,6 +186,7 @@ void TButton::Paint() {
 
 namespace {
 
+// The marks as designed at 96 pixels per inch; they are drawn at the screen's density.
 constexpr int kCheckSize = 13, kRadioSize = 12, kMarkGap = 4;
 
 // The caption to the right of a mark, with the focus rectangle around it when focused.
@@ -199,7 +201,7 @@ void PaintMarkCaption(TCanvas& c, TControl& control, int left, bool focused) {
     ext.Top = (control.Height() - h) / 2;
     ext.Bottom = ext.Top + h;
     ext.Right = std::min(ext.Right, control.Width() - 1);
-    c.DrawFocusRect(Inflate(ext, 1, 1));
+    c.DrawFocusRect(Inflate(ext, ScreenPixels(1), ScreenPixels(1)));
   }
 }
 
@@ -249,19 +251,22 @@ void TCheckBox::KeyDown(gdi::WORD& key, TShiftState shift) {
 void TCheckBox::Paint() {
   TCanvas& c = Canvas();
   FillSolid(c, ClientRect(), Color());
-  const int top = std::max(0, (Height() - kCheckSize) / 2);
-  TRect box{0, top, kCheckSize, top + kCheckSize};
+  const int size = ScreenPixels(kCheckSize);
+  const int top = std::max(0, (Height() - size) / 2);
+  TRect box{0, top, size, top + size};
   SunkenEdge(c, box);
   FillSolid(c, box, Enabled() ? clWindow : clBtnFace);
   if (checked_) {
-    // A tick three pixels thick: down from the left for three columns, then up to the right.
+    // A tick three pixels thick at 96: down from the left for three columns, then up to the right;
+    // each of its pixels a square block at other densities.
     const TColor ink = Enabled() ? clWindowText : clGrayText;
     for (int i = 0; i < 7; ++i) {
-      const int x = 3 + i, y = top + (i <= 2 ? 5 + i : 9 - i);
-      FillSolid(c, {x, y, x + 1, y + 3}, ink);
+      const int x = 3 + i, y = i <= 2 ? 5 + i : 9 - i;
+      FillSolid(c, {ScreenPixels(x), top + ScreenPixels(y), ScreenPixels(x + 1), top + ScreenPixels(y + 3)},
+                ink);
     }
   }
-  PaintMarkCaption(c, *this, kCheckSize + kMarkGap, Focused());
+  PaintMarkCaption(c, *this, size + ScreenPixels(kMarkGap), Focused());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -336,29 +341,31 @@ void TRadioButton::KeyDown(gdi::WORD& key, TShiftState shift) {
 void TRadioButton::Paint() {
   TCanvas& c = Canvas();
   FillSolid(c, ClientRect(), Color());
-  const int top = std::max(0, (Height() - kRadioSize) / 2);
+  const int size = ScreenPixels(kRadioSize);
+  const int top = std::max(0, (Height() - size) / 2);
   // Rings by the distance of each pixel's centre from the middle: the outer ring is shadowed on
-  // its upper left half, the inner one darker there; the dot when checked.
-  const double mid = kRadioSize / 2.0;
-  for (int y = 0; y < kRadioSize; ++y)
-    for (int x = 0; x < kRadioSize; ++x) {
+  // its upper left half, the inner one darker there; the dot when checked. Ring widths and the
+  // dot's radius are those at 96 times the screen's scale.
+  const double mid = size / 2.0, ring = double(size) / kRadioSize;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
       const double dx = x + 0.5 - mid, dy = y + 0.5 - mid;
       const double d = std::sqrt(dx * dx + dy * dy);
       const bool upperLeft = dx + dy < 0;
       TColor col;
       if (d > mid)
         continue;
-      else if (d > mid - 1)
+      else if (d > mid - ring)
         col = upperLeft ? clBtnShadow : clBtnHighlight;
-      else if (d > mid - 2)
+      else if (d > mid - 2 * ring)
         col = upperLeft ? cl3DDkShadow : cl3DLight;
-      else if (checked_ && d <= 2.0)
+      else if (checked_ && d <= 2.0 * ring)
         col = Enabled() ? clWindowText : clGrayText;
       else
         col = Enabled() ? clWindow : clBtnFace;
       c.SetPixels(x, top + y, col);
     }
-  PaintMarkCaption(c, *this, kRadioSize + kMarkGap + 1, Focused());
+  PaintMarkCaption(c, *this, size + ScreenPixels(kMarkGap + 1), Focused());
 }
 
 }  // namespace vcl

@@ -10,12 +10,17 @@ namespace vcl {
 using namespace stdctrls_detail;
 
 namespace {
-constexpr int kEdge = 2;         // the sunken edge
-constexpr int kStripWidth = 12;  // the scroll strip, shown while not every item fits
+// At 96 pixels per inch, scaled with the screen.
+int Edge() {  // the sunken edge
+  return ScreenPixels(2);
+}
+int StripWidth() {  // the scroll strip, shown while not every item fits
+  return ScreenPixels(12);
+}
 
 // The thumb of the scroll strip: as long as the visible share of the list, placed by TopIndex.
 std::pair<int, int> ThumbSpan(int trackTop, int trackLen, int count, int rows, int top) {
-  const int len = std::min(trackLen, std::max(8, trackLen * rows / std::max(1, count)));
+  const int len = std::min(trackLen, std::max(ScreenPixels(8), trackLen * rows / std::max(1, count)));
   const int y = trackTop + (trackLen - len) * top / std::max(1, count - rows);
   return {y, y + len};
 }
@@ -57,7 +62,7 @@ void TListBox::FontChanged() {
 }
 
 int TListBox::VisibleRows() const {
-  return std::max(1, (Height() - 2 * kEdge) / ItemHeight());
+  return std::max(1, (Height() - 2 * Edge()) / ItemHeight());
 }
 
 bool TListBox::HasScrollStrip() const {
@@ -65,9 +70,9 @@ bool TListBox::HasScrollStrip() const {
 }
 
 int TListBox::ItemAtPos(TPoint p) const {
-  const int right = Width() - kEdge - (HasScrollStrip() ? kStripWidth : 0);
-  if (p.X < kEdge || p.X >= right || p.Y < kEdge || p.Y >= Height() - kEdge) return -1;
-  const int i = topIndex_ + (p.Y - kEdge) / ItemHeight();
+  const int right = Width() - Edge() - (HasScrollStrip() ? StripWidth() : 0);
+  if (p.X < Edge() || p.X >= right || p.Y < Edge() || p.Y >= Height() - Edge()) return -1;
+  const int i = topIndex_ + (p.Y - Edge()) / ItemHeight();
   return i < items_->Count() ? i : -1;
 }
 
@@ -127,11 +132,11 @@ void TListBox::WndProc(TMessage& msg) {
 void TListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TCustomControl::MouseDown(button, shift, x, y);
   if (button != mbLeft) return;
-  if (HasScrollStrip() && x >= Width() - kEdge - kStripWidth && x < Width() - kEdge) {
+  if (HasScrollStrip() && x >= Width() - Edge() - StripWidth() && x < Width() - Edge()) {
     // Above the thumb pages up, below it pages down.
     const int rows = VisibleRows();
     const auto [thumbTop, thumbBottom] =
-        ThumbSpan(kEdge, Height() - 2 * kEdge, items_->Count(), rows, topIndex_);
+        ThumbSpan(Edge(), Height() - 2 * Edge(), items_->Count(), rows, topIndex_);
     if (y < thumbTop)
       SetTopIndex(topIndex_ - rows);
     else if (y >= thumbBottom)
@@ -198,7 +203,7 @@ void TListBox::Paint() {
   SunkenEdge(c, r);
   FillSolid(c, r, Enabled() ? Color() : clBtnFace);
   const bool strip = HasScrollStrip();
-  if (strip) r.Right -= kStripWidth;
+  if (strip) r.Right -= StripWidth();
   c.Font().Assign(&Font());
   const int ih = ItemHeight(), n = items_->Count();
   const int saved = gdi::SaveDC(c.Handle());
@@ -209,7 +214,7 @@ void TListBox::Paint() {
     const TRect row{r.Left, y, r.Right, y + ih};
     const bool selected = i == itemIndex_;
     if (selected) FillSolid(c, row, Enabled() ? clHighlight : clBtnShadow);
-    DrawCaption(c, {row.Left + 2, row.Top, row.Right, row.Bottom}, items_->Get(i),
+    DrawCaption(c, {row.Left + ScreenPixels(2), row.Top, row.Right, row.Bottom}, items_->Get(i),
                 gdi::DT_LEFT | gdi::DT_VCENTER | gdi::DT_SINGLELINE, Enabled() || selected,
                 selected ? clHighlightText : Font().Color());
     if (Focused() && (selected || (itemIndex_ < 0 && i == topIndex_))) c.DrawFocusRect(row);
@@ -217,7 +222,7 @@ void TListBox::Paint() {
   if (Focused() && n == 0) c.DrawFocusRect({r.Left, r.Top, r.Right, r.Top + ih});
   gdi::RestoreDC(c.Handle(), saved);
   if (strip) {
-    TRect track{r.Right, r.Top, r.Right + kStripWidth, r.Bottom};
+    TRect track{r.Right, r.Top, r.Right + StripWidth(), r.Bottom};
     FillSolid(c, track, cl3DLight);
     const auto [thumbTop, thumbBottom] = ThumbSpan(track.Top, track.Height(), n, VisibleRows(), topIndex_);
     TRect thumb{track.Left, thumbTop, track.Right, thumbBottom};

@@ -19,11 +19,12 @@ void FillSolid(TCanvas& canvas, const TRect& r, TColor color) {
 
 void Frame3D(TCanvas& canvas, TRect& r, TColor topLeft, TColor bottomRight) {
   if (r.Right - r.Left < 1 || r.Bottom - r.Top < 1) return;
-  FillSolid(canvas, {r.Left, r.Top, r.Right - 1, r.Top + 1}, topLeft);
-  FillSolid(canvas, {r.Left, r.Top, r.Left + 1, r.Bottom - 1}, topLeft);
-  FillSolid(canvas, {r.Right - 1, r.Top, r.Right, r.Bottom}, bottomRight);
-  FillSolid(canvas, {r.Left, r.Bottom - 1, r.Right, r.Bottom}, bottomRight);
-  r = Inflate(r, -1, -1);
+  const int t = ScreenPixels(1);
+  FillSolid(canvas, {r.Left, r.Top, r.Right - t, r.Top + t}, topLeft);
+  FillSolid(canvas, {r.Left, r.Top, r.Left + t, r.Bottom - t}, topLeft);
+  FillSolid(canvas, {r.Right - t, r.Top, r.Right, r.Bottom}, bottomRight);
+  FillSolid(canvas, {r.Left, r.Bottom - t, r.Right, r.Bottom}, bottomRight);
+  r = Inflate(r, -t, -t);
 }
 
 void RaisedEdge(TCanvas& canvas, TRect& r) {
@@ -49,7 +50,7 @@ void DrawCaption(TCanvas& canvas, TRect r, const std::string& text, gdi::UINT fo
     draw(r, color);
   } else {
     TRect shifted = r;
-    OffsetRect(shifted, 1, 1);
+    OffsetRect(shifted, ScreenPixels(1), ScreenPixels(1));
     draw(shifted, clBtnHighlight);
     draw(r, clGrayText);
   }
@@ -175,8 +176,11 @@ const TClassInfo& TEdit::StaticClass() {
 }
 
 namespace {
-constexpr int kEditMargin = 4;  // edge (2) plus a gap before the first character
+// The edge (2) plus a gap before the first character, at 96 pixels per inch.
+int EditMargin() {
+  return ScreenPixels(4);
 }
+}  // namespace
 
 TEdit::TEdit(TComponent* owner) : TCustomControl(owner) {
   SetBounds(0, 0, 121, 21);
@@ -265,7 +269,7 @@ void TEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (button != mbLeft) return;
   // The caret goes to the character boundary nearest to the click.
   const std::string& t = Text();
-  const int target = x - kEditMargin + scroll_;
+  const int target = x - EditMargin() + scroll_;
   int best = 0, bestDist = std::abs(target);
   for (int i = 1; i <= int(t.size()); ++i) {
     const int w = FontTextWidth(Font(), t.substr(0, std::size_t(i)));
@@ -286,7 +290,8 @@ void TEdit::Paint() {
   c.Font().Assign(&Font());
   const std::string& t = Text();
   const int th = c.TextHeight("Wg");
-  const int visible = std::max(1, Width() - 2 * kEditMargin);
+  const int margin = EditMargin();
+  const int visible = std::max(1, Width() - 2 * margin);
   const int caretX = c.TextWidth(t.substr(0, std::size_t(caret_)));
   const int total = c.TextWidth(t);
   // Keep the caret in view, and no empty room at the right while text is scrolled off the left.
@@ -298,10 +303,10 @@ void TEdit::Paint() {
   gdi::HRGN clip = gdi::CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom);
   gdi::SelectClipRgn(c.Handle(), clip);
   gdi::DeleteObject(clip);
-  DrawCaption(c, {kEditMargin - scroll_, y, kEditMargin - scroll_ + total + 1, y + th}, t,
+  DrawCaption(c, {margin - scroll_, y, margin - scroll_ + total + 1, y + th}, t,
               gdi::DT_LEFT | gdi::DT_SINGLELINE | gdi::DT_NOCLIP, Enabled(), Font().Color());
   if (Focused())
-    FillSolid(c, {kEditMargin - scroll_ + caretX, y, kEditMargin - scroll_ + caretX + 1, y + th},
+    FillSolid(c, {margin - scroll_ + caretX, y, margin - scroll_ + caretX + ScreenPixels(1), y + th},
               Font().Color());
   gdi::RestoreDC(c.Handle(), saved);
 }
@@ -329,16 +334,19 @@ void TGroupBox::Paint() {
   const int th = c.TextHeight("0");
   // An etched frame: a shadow line with a highlight line just inside and below it.
   const int top = th / 2;
-  c.Brush().SetColor(clBtnHighlight);
-  c.FrameRect({1, top + 1, all.Right, all.Bottom});
-  c.Brush().SetColor(clBtnShadow);
-  c.FrameRect({0, top, all.Right - 1, all.Bottom - 1});
+  const int t = ScreenPixels(1), indent = ScreenPixels(8);
+  for (int i = 0; i < t; ++i) {
+    c.Brush().SetColor(clBtnHighlight);
+    c.FrameRect({t + i, top + t + i, all.Right - i, all.Bottom - i});
+    c.Brush().SetColor(clBtnShadow);
+    c.FrameRect({i, top + i, all.Right - t - i, all.Bottom - t - i});
+  }
   if (!Caption().empty()) {
     const TRect text =
-        CaptionExtent(c, {8, 0, all.Right - 8, th}, Caption(), gdi::DT_LEFT | gdi::DT_SINGLELINE);
-    FillSolid(c, {text.Left, 0, std::min(text.Right, all.Right - 8), th}, Color());
-    DrawCaption(c, {text.Left, 0, all.Right - 8, th}, Caption(), gdi::DT_LEFT | gdi::DT_SINGLELINE, Enabled(),
-                Font().Color());
+        CaptionExtent(c, {indent, 0, all.Right - indent, th}, Caption(), gdi::DT_LEFT | gdi::DT_SINGLELINE);
+    FillSolid(c, {text.Left, 0, std::min(text.Right, all.Right - indent), th}, Color());
+    DrawCaption(c, {text.Left, 0, all.Right - indent, th}, Caption(), gdi::DT_LEFT | gdi::DT_SINGLELINE,
+                Enabled(), Font().Color());
   }
 }
 

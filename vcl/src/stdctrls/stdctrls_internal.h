@@ -7,13 +7,15 @@
 #include "nimbhint/vcl/classes.h"
 #include "nimbhint/vcl/graphics.h"
 #include "nimbhint/vcl/published.h"
+#include "nimbhint/vcl/scaling.h"
 
 namespace vcl::stdctrls_detail {
 
-// The top and left edges of r in topLeft, the bottom and right edges in bottomRight; r shrinks by
-// one pixel on every side.
+// The top and left edges of r in topLeft, the bottom and right edges in bottomRight, one pixel
+// wide at 96 pixels per inch and scaled with the screen (ScreenPixels(1)); r shrinks by as much
+// on every side.
 void Frame3D(TCanvas& canvas, TRect& r, TColor topLeft, TColor bottomRight);
-// Two-pixel edges: raised as a button, sunken as an edit, a list or a check box.
+// Double edges (two pixels at 96): raised as a button, sunken as an edit, a list or a check box.
 void RaisedEdge(TCanvas& canvas, TRect& r);
 void SunkenEdge(TCanvas& canvas, TRect& r);
 void FillSolid(TCanvas& canvas, const TRect& r, TColor color);

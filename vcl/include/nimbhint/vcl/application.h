@@ -74,7 +74,8 @@ class TScreen : public TComponent {
   int DesktopTop() const { return DesktopRect().Top; }
   int DesktopWidth() const { return DesktopRect().Width(); }
   int DesktopHeight() const { return DesktopRect().Height(); }
-  int PixelsPerInch() const { return 96; }
+  // The display's logical density (on X the Xft.dpi resource, else 96).
+  int PixelsPerInch() const;
   // The font hints are drawn in; a change re-creates the application's hint window.
   TFont& HintFont() { return *hintFont_; }
   TFont& MenuFont() { return *menuFont_; }

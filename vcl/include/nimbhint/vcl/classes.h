@@ -226,6 +226,9 @@ class TComponent : public TPersistent {
   void Destroying() { state_ |= csDestroying; }
   // Called by the form reader after all stored values of the tree are set.
   virtual void Loaded();
+  // Called by the form reader on the root of the tree it read, once every stored value is set and
+  // before any Loaded (a form scales itself to the screen here).
+  virtual void ReadingFinished() {}
 
   // Free notification: `c` is told through Notification(this, opRemove) when this component
   // goes away.

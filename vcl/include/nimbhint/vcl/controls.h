@@ -64,6 +64,9 @@ class TControl : public TComponent {
   virtual TRect ClientRect() const { return {0, 0, width_, height_}; }
   int ClientWidth() const { return ClientRect().Width(); }
   int ClientHeight() const { return ClientRect().Height(); }
+  // Sizes the control so that its client area gets the size (a form's frame stays outside it).
+  void SetClientWidth(int v) { SetWidth(v + width_ - ClientWidth()); }
+  void SetClientHeight(int v) { SetHeight(v + height_ - ClientHeight()); }
 
   bool Visible() const { return visible_; }
   virtual void SetVisible(bool v);
@@ -195,6 +198,9 @@ class TWinControl : public TControl {
   void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
 
   void SetBounds(int left, int top, int width, int height) override;
+  // Inside the frame a display puts around a top-level window (the window manager's title bar
+  // and borders); the whole control while it has no window.
+  TRect ClientRect() const override;
   void SetVisible(bool v) override;
   void SetText(const std::string& v) override;
   void SetEnabled(bool v) override;

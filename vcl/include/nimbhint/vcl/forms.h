@@ -59,8 +59,12 @@ class TCustomForm : public TCustomControl {
   void SetPosition(TPosition v) { position_ = v; }
   bool OldCreateOrder() const { return oldCreateOrder_; }
   void SetOldCreateOrder(bool v) { oldCreateOrder_ = v; }
+  // The density the form's stored measures were designed at (the screen's for a new form).
   int PixelsPerInch() const { return pixelsPerInch_; }
   void SetPixelsPerInch(int v) { pixelsPerInch_ = v; }
+  // Whether a description read at another density is scaled to the screen's (ScaleFormToScreen).
+  bool Scaled() const { return scaled_; }
+  void SetScaled(bool v) { scaled_ = v; }
   int TextHeight() const { return textHeight_; }
   void SetTextHeight(int v) { textHeight_ = v; }
   bool KeyPreview() const { return keyPreview_; }
@@ -79,7 +83,8 @@ class TCustomForm : public TCustomControl {
 
  protected:
   void CreateParams(TCreateParams& params) override;
-  void Paint() override;  // the form's colour
+  void ReadingFinished() override;  // scales to the screen
+  void Paint() override;            // the form's colour
   void WndProc(TMessage& msg) override;
   void VisibleChanged() override;
   virtual void DoCreate();
@@ -96,6 +101,7 @@ class TCustomForm : public TCustomControl {
   TPosition position_ = poDesigned;
   bool oldCreateOrder_ = false;
   int pixelsPerInch_ = 96;
+  bool scaled_ = true;
   int textHeight_ = 13;
   bool keyPreview_ = false;
   TModalResult modalResult_ = mrNone;

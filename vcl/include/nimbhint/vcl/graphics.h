@@ -108,11 +108,16 @@ class TGraphicsObject : public TPersistent {
   void Changed();
 };
 
+// The screen's density, which new fonts take as their PixelsPerInch: 96 until the screen object
+// of the class library's start-up sets it from the display, and again after it goes.
+int ScreenLogPixels();
+void SetScreenLogPixels(int pixelsPerInch);
+
 class TFont : public TGraphicsObject {
   NIMBHINT_DECLARE_CLASS(TFont)
  public:
-  // A new font: "MS Sans Serif", 8 points (Height -11 at 96 pixels per inch), clWindowText,
-  // DEFAULT_CHARSET, no style, fpDefault.
+  // A new font: "MS Sans Serif", 8 points at ScreenLogPixels (Height -11 at 96 pixels per inch,
+  // -21 at 192), clWindowText, DEFAULT_CHARSET, no style, fpDefault.
   TFont();
   ~TFont() override;
   void Assign(TPersistent* source) override;  // from a TFont
