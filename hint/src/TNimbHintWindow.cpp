@@ -1,6 +1,7 @@
 // The styled hint window: its life beside the settings component, activation (size and shape
 // from the shape table), and painting (shadow, background from the fill table, text, frame).
 #include <cstring>
+#include "HintMetrics.h"
 #include "kinds.h"
 
 namespace nimbhint {
@@ -123,26 +124,27 @@ void TNimbHintWindow::ActivateHint(TRect rect, const std::string& hint) {
     THintWindow::ActivateHint(rect, hint);
     return;
   }
+  const THintMetrics m = THintMetrics::ForScreen();
   TRect r = rect;
   FHintText = hint;
-  r.Right += 6;
-  r.Bottom += 4;
+  r.Right += m.GrowRight;
+  r.Bottom += m.GrowBottom;
   FreeRegions();
 
   if (const ShapeKindRow* shape = FindShapeKind(FSettings->ShapeKind())) {
     if (shape->fromText) {
       Canvas().Font().Assign(FShapeFont);
       const gdi::SIZE extent = MeasureText(FHintText);
-      SetWidth(extent.cx + 6);
-      SetHeight(extent.cy + 6);
+      SetWidth(extent.cx + m.TextShapeGrow);
+      SetHeight(extent.cy + m.TextShapeGrow);
       AdoptRegions(shape->build({Canvas(), FHintText, Width(), Height()}));
     } else {
       Canvas().Font().Assign(FSettings->Font());
       const gdi::SIZE extent = MeasureText(FHintText);
       SetWidth(extent.cx);
       SetHeight(extent.cy);
-      r.Right += 6;
-      r.Bottom += 6;
+      r.Right += m.GeometricGrow;
+      r.Bottom += m.GeometricGrow;
       UpdateBoundsRect(r);
       AdoptRegions(shape->build({Canvas(), FHintText, Width(), Height()}));
       Canvas().Font().SetSize(FSettings->Font()->Size() - 1);
@@ -177,7 +179,8 @@ void TNimbHintWindow::Paint() {
     // Nothing may re-apply a brush between here and the text, or the background turns opaque.
     gdi::SetBkMode(canvas.Handle(), gdi::TRANSPARENT);
     canvas.Font().SetColor(FSettings->TextColor());
-    canvas.TextOut(8, 5, FHintText);
+    const THintMetrics m = THintMetrics::ForScreen();
+    canvas.TextOut(m.TextLeft, m.TextTop, FHintText);
   }
   if (FSettings->HasFrame()) {
     canvas.Brush().SetColor(FSettings->FrameColor());

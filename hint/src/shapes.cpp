@@ -1,6 +1,7 @@
 // The shape kinds and their region builders.
 #include <cstdint>
 #include <vector>
+#include "HintMetrics.h"
 #include "kinds.h"
 
 namespace nimbhint {
@@ -19,7 +20,8 @@ gdi::HRGN CopyRegion(gdi::HRGN rgn) {
 // The shadow of a figure is the part of the shape moved 2 left and 2 down that lies outside the
 // shape.
 HintRegions CutShadow(HintRegions r) {
-  gdi::OffsetRgn(r.shadow, -2, 2);
+  const THintMetrics m = THintMetrics::ForScreen();
+  gdi::OffsetRgn(r.shadow, -m.ShadowLeft, m.ShadowDown);
   gdi::CombineRgn(r.shadow, r.shadow, r.shape, gdi::RGN_DIFF);
   return r;
 }
@@ -57,7 +59,8 @@ HintRegions Rectangle(const ShapeInput& in) {
 }
 
 HintRegions RoundRectangle(const ShapeInput& in) {
-  return Figure([&] { return gdi::CreateRoundRectRgn(0, 0, in.width, in.height, 25, 25); });
+  const int corner = THintMetrics::ForScreen().Corner;
+  return Figure([&] { return gdi::CreateRoundRectRgn(0, 0, in.width, in.height, corner, corner); });
 }
 
 // The path of the text drawn at the origin: the letters alone, or with the text's opaque
@@ -77,7 +80,8 @@ HintRegions Letters(const ShapeInput& in, bool withBackground) {
 
 HintRegions Text(const ShapeInput& in) {
   HintRegions r = Letters(in, false);
-  gdi::OffsetRgn(r.shadow, -2, 2);
+  const THintMetrics m = THintMetrics::ForScreen();
+  gdi::OffsetRgn(r.shadow, -m.ShadowLeft, m.ShadowDown);
   return r;
 }
 
