@@ -52,7 +52,12 @@ inline void StopChild(pid_t& pid) {
 class Xvfb {
  public:
   static constexpr int kWidth = 1280, kHeight = 800;
+  struct Options {
+    int width = kWidth, height = kHeight;
+    int dpi = 0;  // the server's claimed density (-dpi); 0 leaves Xvfb's default
+  };
   Xvfb() = default;
+  explicit Xvfb(Options o) : options_(o) {}
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
   ~Xvfb() { Stop(); }
@@ -80,9 +85,14 @@ class Xvfb {
         dup2(devnull, 2);
       }
       const std::string fd = std::to_string(fds[1]);
-      const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
+      const std::string screen = std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24";
+      const std::string dpi = std::to_string(options_.dpi);
+      if (options_.dpi > 0)
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi", dpi.c_str(),
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      else
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -115,8 +125,11 @@ class Xvfb {
     pid_ = -1;
   }
   const std::string& display() const { return display_; }
+  int width() const { return options_.width; }
+  int height() const { return options_.height; }
 
  private:
+  Options options_;
   pid_t pid_ = -1;
   std::string display_;
 };

@@ -996,3 +996,45 @@ TEST(SysColors, ClassicStandardScheme) {
 }
 
 }  // namespace
+
+namespace gdi {
+namespace {
+
+// A window manager's frame: the whole window keeps the place and size it was given, the client
+// area shrinks inside it, and moves and sizes keep speaking of the whole window.
+TEST_F(WindowTest, AFrameFromTheDisplayKeepsTheWholeWindowWhereItWas) {
+  HWND w = Make(215, 144, 585, 275, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  Pump();
+  desk_->NoteFrameExtents(w, RECT{1, 20, 1, 5});
+  RECT rc{};
+  ASSERT_TRUE(GetWindowRect(w, &rc));
+  EXPECT_EQ(rc, (RECT{215, 144, 800, 419}));
+  ASSERT_TRUE(GetClientRect(w, &rc));
+  EXPECT_EQ(rc, (RECT{0, 0, 583, 250}));
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  EXPECT_EQ(origin.x, 216);
+  EXPECT_EQ(origin.y, 164);
+  EXPECT_EQ(WindowView(*desk_).WindowScreenRect(w), (RECT{216, 164, 799, 414}));
+  // The same widths again change nothing.
+  desk_->NoteFrameExtents(w, RECT{1, 20, 1, 5});
+  EXPECT_EQ(WindowView(*desk_).WindowScreenRect(w), (RECT{216, 164, 799, 414}));
+
+  ASSERT_TRUE(MoveWindow(w, 100, 50, 300, 200, true));
+  ASSERT_TRUE(GetWindowRect(w, &rc));
+  EXPECT_EQ(rc, (RECT{100, 50, 400, 250}));
+  ASSERT_TRUE(GetClientRect(w, &rc));
+  EXPECT_EQ(rc, (RECT{0, 0, 298, 175}));
+  // Without a frame again: the client area is the whole window.
+  desk_->NoteFrameExtents(w, RECT{});
+  ASSERT_TRUE(GetClientRect(w, &rc));
+  EXPECT_EQ(rc, (RECT{0, 0, 300, 200}));
+  // A frame wider than the window leaves an empty client area, never a negative one.
+  desk_->NoteFrameExtents(w, RECT{1, 20, 1, 5});
+  ASSERT_TRUE(SetWindowPos(w, nullptr, 0, 0, 10, 10, SWP_NOZORDER | SWP_NOMOVE));
+  ASSERT_TRUE(GetClientRect(w, &rc));
+  EXPECT_EQ(rc, (RECT{0, 0, 8, 0}));
+}
+
+}  // namespace
+}  // namespace gdi

@@ -30,6 +30,12 @@ gdi::Surface Probe::Grab(gdi::RECT box) const {
   return out;
 }
 
+gdi::Surface Probe::GrabScreen() const {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(dpy_, root_, &a)) return {};
+  return Grab({0, 0, a.width, a.height});
+}
+
 std::vector<XWindow> Probe::TopLevels() const {
   Window rootRet = 0, parent = 0, *kids = nullptr;
   unsigned n = 0;
@@ -51,9 +57,129 @@ std::string Probe::Name(XWindow w) const {
 }
 
 XWindow Probe::FindNamed(const std::string& name) const {
-  for (XWindow w : TopLevels())
+  for (XWindow w : TopLevels()) {
     if (Name(w) == name) return w;
+    Window rootRet = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XWindow found = 0;
+    if (XQueryTree(dpy_, w, &rootRet, &parent, &kids, &n))
+      for (unsigned i = 0; i < n && !found; ++i)
+        if (Name(kids[i]) == name) found = kids[i];
+    if (kids) XFree(kids);
+    XSync(dpy_, False);
+    XSetErrorHandler(old);
+    if (found) return found;
+  }
   return 0;
+}
+
+gdi::RECT Probe::RootBox(XWindow w) const {
+  auto a = Info(w);
+  if (!a) return {};
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(dpy_, w, root_, 0, 0, &x, &y, &child);
+  return {x, y, x + a->width, y + a->height};
+}
+
+XWindow Probe::TopLevelOf(XWindow w) const {
+  for (;;) {
+    Window rootRet = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy_, w, &rootRet, &parent, &kids, &n)) return 0;
+    if (kids) XFree(kids);
+    if (parent == root_ || !parent) return w;
+    w = parent;
+  }
+}
+
+std::vector<std::string> Probe::AtomNames(XWindow w, const char* property) const {
+  std::vector<std::string> out;
+  for (unsigned long a : Cardinals(w, property, "ATOM")) {
+    char* name = XGetAtomName(dpy_, Atom(a));
+    if (name) {
+      out.push_back(name);
+      XFree(name);
+    }
+  }
+  return out;
+}
+
+std::vector<unsigned long> Probe::Cardinals(XWindow w, const char* property, const char* type) const {
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> out;
+  XSync(dpy_, False);
+  if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, property, False), 0, 1024, False,
+                         XInternAtom(dpy_, type, False), &actual, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const long* v = reinterpret_cast<const long*>(data);
+    for (unsigned long i = 0; i < count; ++i) out.push_back((unsigned long)v[i]);
+  }
+  if (data) XFree(data);
+  return out;
+}
+
+XWindow Probe::TransientFor(XWindow w) const {
+  Window owner = 0;
+  XSync(dpy_, False);
+  return XGetTransientForHint(dpy_, w, &owner) ? owner : 0;
+}
+
+bool Probe::Iconic(XWindow w) const {
+  const std::vector<unsigned long> state = Cardinals(w, "WM_STATE", "WM_STATE");
+  return !state.empty() && state[0] == IconicState;
+}
+
+void Probe::SetResources(const std::string& text) const {
+  XChangeProperty(dpy_, root_, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+  XSync(dpy_, False);
+}
+
+namespace {
+void SendToRoot(Display* dpy, Window root, Window w, const char* message, long a0, long a1 = 0) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(dpy, message, False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = a0;
+  e.xclient.data.l[1] = a1;
+  XSendEvent(dpy, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+  XSync(dpy, False);
+}
+}  // namespace
+
+void Probe::RequestClose(XWindow w) const {
+  SendToRoot(dpy_, root_, w, "_NET_CLOSE_WINDOW", CurrentTime, 2);  // 2: a pager or task list asks
+}
+
+void Probe::RequestActivate(XWindow w) const {
+  SendToRoot(dpy_, root_, w, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+}
+
+void Probe::RequestIconify(XWindow w) const {
+  XIconifyWindow(dpy_, w, DefaultScreen(dpy_));
+  XSync(dpy_, False);
+}
+
+XWindow Probe::CreateOtherWindow(const std::string& name, int x, int y, int width, int height) const {
+  const Window w = XCreateSimpleWindow(dpy_, root_, x, y, unsigned(width), unsigned(height), 0, 0, 0xFFFFFF);
+  if (!w) return 0;
+  XStoreName(dpy_, w, name.c_str());
+  XSizeHints* hints = XAllocSizeHints();
+  hints->flags = USPosition | PPosition;
+  hints->x = x;
+  hints->y = y;
+  XSetWMNormalHints(dpy_, w, hints);
+  XFree(hints);
+  XMapWindow(dpy_, w);
+  XSync(dpy_, False);
+  return w;
 }
 
 std::optional<WindowInfo> Probe::Info(XWindow w) const {
@@ -98,6 +224,11 @@ void Probe::SendDeleteWindow(XWindow w) const {
   e.xclient.data.l[0] = long(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(dpy_, w, False, NoEventMask, &e);
+  XSync(dpy_, False);
+}
+
+void Probe::DestroyWindow(XWindow w) const {
+  XDestroyWindow(dpy_, w);
   XSync(dpy_, False);
 }
 

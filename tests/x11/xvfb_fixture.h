@@ -50,13 +50,36 @@ class Probe {
   // The root window's pixels in `box` (0x00RRGGBB, the 24-bit TrueColor visual of Xvfb). The
   // server's software cursor is never part of the image. Empty when the box is.
   gdi::Surface Grab(gdi::RECT box) const;
-  gdi::Surface GrabScreen() const { return Grab({0, 0, Xvfb::kWidth, Xvfb::kHeight}); }
+  gdi::Surface GrabScreen() const;
 
   std::vector<XWindow> TopLevels() const;  // the root's children, bottom first
   std::string Name(XWindow w) const;       // WM_NAME
-  // A top-level window by its WM_NAME (no window manager runs, so the root's children are ours).
+  // A window by its WM_NAME: a child of the root, or one level further down, inside a window
+  // manager's frame.
   XWindow FindNamed(const std::string& name) const;
+  // Info's x and y are relative to the parent (a window manager's frame); this is the window's
+  // place on the screen.
+  gdi::RECT RootBox(XWindow w) const;
+  // The child of the root that holds w (its frame under a window manager, else w itself).
+  XWindow TopLevelOf(XWindow w) const;
   std::optional<WindowInfo> Info(XWindow w) const;
+
+  // Properties a window manager and its clients exchange: atom names of an ATOM list, window ids
+  // of a WINDOW list, CARDINALs; empty when the property is missing.
+  std::vector<std::string> AtomNames(XWindow w, const char* property) const;
+  std::vector<unsigned long> Cardinals(XWindow w, const char* property, const char* type) const;
+  XWindow Root() const { return root_; }
+  XWindow TransientFor(XWindow w) const;
+  bool Iconic(XWindow w) const;  // WM_STATE says IconicState
+  // Writes the root window's RESOURCE_MANAGER property, as xrdb does.
+  void SetResources(const std::string& text) const;
+  // Asks the window manager (EWMH client messages to the root) to close, activate or iconify w.
+  void RequestClose(XWindow w) const;
+  void RequestActivate(XWindow w) const;
+  void RequestIconify(XWindow w) const;
+  // A plain managed window of another program (this connection), shown at (x, y); 0 on failure.
+  XWindow CreateOtherWindow(const std::string& name, int x, int y, int width, int height) const;
+  void DestroyWindow(XWindow w) const;
   bool Viewable(XWindow w) const {
     auto a = Info(w);
     return a && a->viewable;
