@@ -5,7 +5,8 @@
 // On the way of a hint these measures scale (each stays as written at 96):
 // - the class library's hint window: CalcHintRect's +6 / +2, ActivateHint's +4, and the caption's
 //   +6 / +4 and (2, 2) of the standard window (app/hintwindow.cpp);
-// - the component's margins, corners, shadow offset and text origin (hint/src/HintMetrics.h);
+// - a hint component's own margins, corners, shadow offset and text origin, which it scales
+//   through ScreenPixels too (the styled hint keeps them in one table);
 // - fonts in points follow the density by themselves (TFont::Size), heights stored in pixels are
 //   scaled when a form is read (ScaleFormToScreen).
 // The cursor margin below the pointer is measured from the cursor's image, which the display
