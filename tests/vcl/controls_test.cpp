@@ -507,3 +507,42 @@ TEST_F(ControlsTest, StoredFormKeepsTheShowHintLink) {
 
 }  // namespace
 }  // namespace vcltest
+
+namespace vcltest {
+namespace {
+
+// Size constraints: SetBounds keeps within them, a change acts on the current size at once, a
+// maximum below the minimum gives way, and forms store only the limits that are set.
+TEST_F(ControlsTest, SizeConstraintsLimitEveryResize) {
+  TForm* form = MakeForm();
+  auto* c = AddControl<TWinControl>(form, 10, 10, 100, 50);
+  c->Constraints().SetMinWidth(60);
+  c->Constraints().SetMaxHeight(40);
+  EXPECT_EQ(c->BoundsRect(), Bounds(10, 10, 100, 40));
+  c->SetBounds(0, 0, 20, 90);
+  EXPECT_EQ(c->BoundsRect(), Bounds(0, 0, 60, 40));
+  gdi::RECT wr{};
+  gdi::GetWindowRect(c->Handle(), &wr);
+  EXPECT_EQ(wr.right - wr.left, 60);
+  c->Constraints().SetMaxWidth(30);  // below the minimum
+  c->SetWidth(200);
+  EXPECT_EQ(c->Width(), 60);
+  c->Constraints().SetMinWidth(-5);
+  EXPECT_EQ(c->Constraints().MinWidth(), 0);
+  EXPECT_EQ(c->Width(), 30);
+
+  c->Constraints().SetMaxWidth(0);
+  form->SetName("Limited");
+  form->Constraints().SetMinHeight(120);
+  const std::string text = WriteComponentToText(form);
+  EXPECT_NE(text.find("Constraints.MinHeight = 120"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Constraints.MaxWidth"), std::string::npos) << text;
+  std::unique_ptr<TForm> read(Create<TForm>(nullptr));
+  ReadComponentFromText(read.get(), text, "limited.dfm");
+  EXPECT_EQ(read->Constraints().MinHeight(), 120);
+  read->SetHeight(10);
+  EXPECT_EQ(read->Height(), 120);
+}
+
+}  // namespace
+}  // namespace vcltest

@@ -19,6 +19,7 @@ constexpr const char* kStoredAt96 = R"(object Stored: TForm
   Top = 144
   Width = 585
   Height = 275
+  Constraints.MinWidth = 400
   Font.Height = -11
   Font.Name = 'MS Sans Serif'
   PixelsPerInch = 96
@@ -28,6 +29,7 @@ constexpr const char* kStoredAt96 = R"(object Stored: TForm
     Top = 16
     Width = 75
     Height = 25
+    Constraints.MaxWidth = 80
     Font.Height = -13
     Font.Name = 'Arial'
     ParentFont = False
@@ -101,6 +103,11 @@ TEST_F(DensityTest, FormsDesignedAt96ScaleToTheScreen) {
     // The form keeps its place on the screen and grows.
     EXPECT_EQ(form->BoundsRect(), Bounds(215, 144, px(585), px(275)));
     EXPECT_EQ(own->BoundsRect(), Bounds(px(8), px(16), px(75), px(25)));
+    EXPECT_EQ(form->Constraints().MinWidth(), px(400));
+    EXPECT_EQ(own->Constraints().MaxWidth(), px(80));
+    own->SetWidth(px(100));
+    EXPECT_EQ(own->Width(), px(80));
+    own->SetWidth(px(75));
     EXPECT_EQ(inherits->BoundsRect(), Bounds(px(10), px(50), px(41), px(13)));
     EXPECT_EQ(group->BoundsRect(), Bounds(px(96), px(24), px(113), px(169)));
     EXPECT_EQ(form->Font().Height(), px(-11));

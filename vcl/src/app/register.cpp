@@ -20,6 +20,7 @@ void RegisterStandardClasses() {
   // Graphics.
   RegisterClass(&TGraphicsObject::StaticClass());
   RegisterClass(&TFont::StaticClass());
+  RegisterClass(&TSizeConstraints::StaticClass());
   RegisterClass(&TPen::StaticClass());
   RegisterClass(&TBrush::StaticClass());
   RegisterClass(&TCanvas::StaticClass());

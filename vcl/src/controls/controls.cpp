@@ -92,6 +92,7 @@ std::vector<TPropInfo> ControlProps() {
       StoredUnless(ColorProp("Color", &C::Color, &C::SetColor), &C::ParentColor),
       WithDefault(BoolProp("Enabled", &C::Enabled, &C::SetEnabled), 1),
       StoredUnless(ObjProp("Font", TPropKind::Class, &C::Font), &C::ParentFont),
+      ObjProp("Constraints", TPropKind::Class, &C::Constraints),
       StrProp("Hint", &C::Hint, &C::SetHint),
       WithDefault(BoolProp("ParentColor", &C::ParentColor, &C::SetParentColor), 0),
       WithDefault(BoolProp("ParentFont", &C::ParentFont, &C::SetParentFont), 1),
@@ -137,9 +138,68 @@ const TClassInfo& TCustomControl::StaticClass() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TSizeConstraints.
+
+const TClassInfo& TSizeConstraints::StaticClass() {
+  using C = TSizeConstraints;
+  static const TClassInfo info{"TSizeConstraints",
+                               &TPersistent::StaticClass(),
+                               nullptr,
+                               {WithDefault(IntProp("MaxHeight", &C::MaxHeight, &C::SetMaxHeight), 0),
+                                WithDefault(IntProp("MaxWidth", &C::MaxWidth, &C::SetMaxWidth), 0),
+                                WithDefault(IntProp("MinHeight", &C::MinHeight, &C::SetMinHeight), 0),
+                                WithDefault(IntProp("MinWidth", &C::MinWidth, &C::SetMinWidth), 0)},
+                               {},
+                               {}};
+  return info;
+}
+
+void TSizeConstraints::Assign(TPersistent* source) {
+  auto* c = dynamic_cast<TSizeConstraints*>(source);
+  if (!c) {
+    TPersistent::Assign(source);
+    return;
+  }
+  minWidth_ = c->minWidth_;
+  minHeight_ = c->minHeight_;
+  maxWidth_ = c->maxWidth_;
+  maxHeight_ = c->maxHeight_;
+  OnChange(this);
+}
+
+void TSizeConstraints::Set(int& field, int v) {
+  v = std::max(v, 0);
+  if (v == field) return;
+  field = v;
+  OnChange(this);
+}
+void TSizeConstraints::SetMinWidth(int v) {
+  Set(minWidth_, v);
+}
+void TSizeConstraints::SetMinHeight(int v) {
+  Set(minHeight_, v);
+}
+void TSizeConstraints::SetMaxWidth(int v) {
+  Set(maxWidth_, v);
+}
+void TSizeConstraints::SetMaxHeight(int v) {
+  Set(maxHeight_, v);
+}
+
+void TSizeConstraints::Apply(int& width, int& height) const {
+  if (maxWidth_ > 0) width = std::min(width, maxWidth_);
+  if (maxHeight_ > 0) height = std::min(height, maxHeight_);
+  width = std::max(width, minWidth_);
+  height = std::max(height, minHeight_);
+}
+
+// ---------------------------------------------------------------------------------------------
 // TControl.
 
-TControl::TControl(TComponent* owner) : TComponent(owner), font_(std::make_unique<TFont>()) {
+TControl::TControl(TComponent* owner)
+    : TComponent(owner),
+      font_(std::make_unique<TFont>()),
+      constraints_(std::make_unique<TSizeConstraints>()) {
   if (void* ref = std::exchange(pendingFormRef, nullptr)) {
     // The variable is a pointer to the form's own class; with single inheritance from
     // TComponent that pointer has the same value as this one.
@@ -147,6 +207,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner), font_(std::make_uniqu
     std::memcpy(ref, &self, sizeof self);
   }
   font_->OnChange = TNotifyEvent([this](TObject*) { FontChanged(); });
+  constraints_->OnChange = TNotifyEvent([this](TObject*) { SetBounds(left_, top_, width_, height_); });
 }
 
 TControl::~TControl() {
@@ -172,6 +233,7 @@ void TControl::SetBoundsFields(int left, int top, int width, int height) {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+  constraints_->Apply(width, height);
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   const bool paint = parent_ && parent_->handle_ && visible_;
   if (paint) Invalidate();

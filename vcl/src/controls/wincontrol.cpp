@@ -320,6 +320,7 @@ void TWinControl::SelectNext(TWinControl* current, bool goForward, bool checkTab
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
+  Constraints().Apply(width, height);
   const bool same = left == Left() && top == Top() && width == Width() && height == Height();
   if (!handle_) {
     if (same) return;

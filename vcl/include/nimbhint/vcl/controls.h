@@ -38,6 +38,30 @@ constexpr gdi::UINT CM_BASE = 0xB000;
 constexpr gdi::UINT CM_MOUSEENTER = CM_BASE + 1, CM_MOUSELEAVE = CM_BASE + 2,
                     CM_HINTSHOW = CM_BASE + 3, CM_RELEASE = CM_BASE + 4;
 
+// The smallest and largest size a control may take; 0 leaves that side free. A change applies to
+// the control's current size at once.
+class TSizeConstraints : public TPersistent {
+  NIMBHINT_DECLARE_CLASS(TSizeConstraints)
+ public:
+  TSizeConstraints() = default;
+  void Assign(TPersistent* source) override;
+  int MinWidth() const { return minWidth_; }
+  int MinHeight() const { return minHeight_; }
+  int MaxWidth() const { return maxWidth_; }
+  int MaxHeight() const { return maxHeight_; }
+  void SetMinWidth(int v);
+  void SetMinHeight(int v);
+  void SetMaxWidth(int v);
+  void SetMaxHeight(int v);
+  // The size within the limits (a maximum below the minimum gives way to the minimum).
+  void Apply(int& width, int& height) const;
+  TNotifyEvent OnChange;
+
+ private:
+  void Set(int& field, int v);
+  int minWidth_ = 0, minHeight_ = 0, maxWidth_ = 0, maxHeight_ = 0;
+};
+
 class TControl : public TComponent {
   NIMBHINT_DECLARE_CLASS(TControl)
  public:
@@ -94,6 +118,7 @@ class TControl : public TComponent {
   bool ParentColor() const { return parentColor_; }
   void SetParentColor(bool v);
   TFont& Font() { return *font_; }
+  TSizeConstraints& Constraints() { return *constraints_; }
   void SetFont(TFont* f) { font_->Assign(f); }
   bool ParentFont() const { return parentFont_; }
   void SetParentFont(bool v);
@@ -158,6 +183,7 @@ class TControl : public TComponent {
   bool parentColor_ = false;
   bool parentFont_ = true;
   std::unique_ptr<TFont> font_;
+  std::unique_ptr<TSizeConstraints> constraints_;
   bool mouseInside_ = false;
   bool clickPending_ = false;    // left button pressed on the control, not yet released
   bool inheritingFont_ = false;  // copying the parent's font or colour: Parent* stays true

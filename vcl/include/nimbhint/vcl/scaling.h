@@ -27,9 +27,10 @@ int ScalePixels(int pixels, int pixelsPerInch);
 int ScreenPixels(int pixels);
 
 // A form whose description was just read, before Loaded: when Scaled is on and the stored
-// PixelsPerInch differs from the screen's, the bounds of the form and of every control it owns,
-// the heights of their own fonts (ParentFont off), the fonts of the form's non-visual components
-// and TextHeight are scaled by MulDiv(v, screen, stored), and PixelsPerInch becomes the screen's.
+// PixelsPerInch differs from the screen's, the size constraints and bounds of the form and of
+// every control it owns, the heights of their own fonts (ParentFont off), the fonts of the form's
+// non-visual components and TextHeight are scaled by MulDiv(v, screen, stored), and PixelsPerInch
+// becomes the screen's.
 // The form's position on the screen stays where it is stored.
 void ScaleFormToScreen(TCustomForm& form);
 
