@@ -1,5 +1,8 @@
 // Choosing the display: NIMBHINT_BACKEND=headless|x11 forces one; otherwise X11 when $DISPLAY is
-// set and the display opens, else the in-memory screen.
+// set and the display opens, else the in-memory screen. Falling back although $DISPLAY asked for
+// a display is worth knowing: the reason goes to the caller that asks for it, else once to stderr.
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,7 +30,12 @@ std::unique_ptr<Backend> CreateDefaultBackend(std::string* error) {
   if (display && *display) {
     std::string why;
     if (auto b = CreateX11Backend(nullptr, &why)) return b;
-    if (error) *error = "X11 unavailable, using the headless screen: " + why;
+    const std::string reason = "X11 unavailable, using the headless screen: " + why;
+    static std::atomic<bool> told{false};
+    if (error)
+      *error = reason;
+    else if (!told.exchange(true))
+      std::fprintf(stderr, "nimbhint: %s\n", reason.c_str());
   }
   return CreateHeadlessBackend();
 }
