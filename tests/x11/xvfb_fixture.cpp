@@ -101,4 +101,9 @@ void Probe::SendDeleteWindow(XWindow w) const {
   XSync(dpy_, False);
 }
 
+void Probe::DestroyWindow(XWindow w) const {
+  XDestroyWindow(dpy_, w);
+  XSync(dpy_, False);
+}
+
 }  // namespace x11test

@@ -66,6 +66,8 @@ class Probe {
   std::vector<gdi::RECT> Shape(XWindow w, ShapeKind kind) const;
   // What a window manager sends when the user closes a window.
   void SendDeleteWindow(XWindow w) const;
+  // Destroys another client's window, as a tool or a crashing window manager may.
+  void DestroyWindow(XWindow w) const;
 
  private:
   ::_XDisplay* dpy_ = nullptr;
