@@ -56,11 +56,13 @@ int main(int argc, char** argv) {
   }
   try {
     if (headless || !backend || gdi::BackendIsHeadless(*backend)) {
+      std::fprintf(stderr, "Project1: %s; the headless tour works the form and collects its hints (a few seconds)\n",
+                   headless ? "headless run" : "no X display");
       const std::filesystem::path dir = std::filesystem::path(gallery).parent_path();
       if (!dir.empty()) std::filesystem::create_directories(dir);
       const demo::TourResult r = demo::RunTour(gallery, NIMBHINT_DEMO_SOURCE_DIR);
       if (r.galleryPath.empty()) return 1;
-      std::printf("%s\n", r.galleryPath.c_str());
+      std::printf("%s\n", std::filesystem::absolute(r.galleryPath).lexically_normal().c_str());
       return r.missed == 0 ? 0 : 1;
     }
     gdi::SteadyClock clock;
