@@ -1,9 +1,10 @@
-// Renders one hint style to a PNG on the headless screen: pictures for documentation and bug
+// Renders one hint style to a PNG on the headless screen, over an empty form: pictures for documentation and bug
 // reports without writing code. `render --help` lists the options.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <nimbhint/NimbHint.h>
@@ -16,13 +17,14 @@ const char* const kUsage =
     "usage: render [options]\n"
     "  --shape KIND         skEllipse (default), skCircle, skRectangle, skRoundRectangle, skText, skNotText\n"
     "  --fill FILL          GradUpDown (default), GradLeftRight, GradDiagonal1, GradDiagonal2, or bkPicture\n"
-    "  --start-color C      the gradient's first colour (default clYellow)\n"
-    "  --end-color C        the gradient's second colour (default clWhite)\n"
-    "  --text-color C       the text's colour (default clBlack)\n"
-    "  --frame-color C      the frame's colour (default clBlack)\n"
+    "  --start-color C      the gradient's first colour (default clRed)\n"
+    "  --end-color C        the gradient's second colour (default clGray)\n"
+    "  --text-color C       the text's colour (default clMaroon)\n"
+    "  --frame-color C      the frame's colour (default clGray)\n"
     "  --no-frame           no frame along the outline\n"
     "  --font NAME          the hint's face (default Arial)\n"
-    "  --size PT            its size in points (default 12)\n"
+    "  --size PT            its size in points (default 8)\n"
+    "Without an option the component's own default stays.\n"
     "  --picture FILE.bmp   the picture that bkPicture tiles\n"
     "  --text TEXT          the hint's text (default \"A styled hint\")\n"
     "  --output FILE.png    where the picture goes (default hint.png)\n"
@@ -30,13 +32,13 @@ const char* const kUsage =
     "Colours: a name (clRed, clInfoBk, ...), #RRGGBB, or $BBGGRR as form descriptions store them.\n";
 
 struct Options {
-  nimbhint::TShapeKind shape = nimbhint::skEllipse;
-  nimbhint::TFillType fill = nimbhint::GradUpDown;
+  std::optional<nimbhint::TShapeKind> shape;
+  std::optional<nimbhint::TFillType> fill;
   bool picture = false;
-  TColor start = clYellow, end = clWhite, text = clBlack, frame = clBlack;
+  std::optional<TColor> start, end, text, frame;
   bool hasFrame = true;
-  std::string font = "Arial";
-  int size = 12;
+  std::optional<std::string> font;
+  std::optional<int> size;
   std::string pictureFile;
   std::string hint = "A styled hint";
   std::string output = "hint.png";
@@ -70,7 +72,7 @@ std::string Parse(int argc, char** argv, Options& o) {
     }
     if (i + 1 >= argc) return std::string(opt) + " needs a value";
     const std::string value = argv[++i];
-    auto color = [&](TColor& out) -> std::string {
+    auto color = [&](std::optional<TColor>& out) -> std::string {
       if (auto c = ParseColor(value)) {
         out = *c;
         return "";
@@ -117,7 +119,9 @@ std::string Parse(int argc, char** argv, Options& o) {
   return "";
 }
 
-// Shows the hint as the application would and writes its neighbourhood on the screen.
+// Rests the mouse on a button that carries the hint, as a user would, twice (a text shape is
+// measured in the font of the hint before it, so only the second hint shows it whole), and writes
+// the hint's neighbourhood on the screen.
 int Render(const Options& o) {
   gdi::ManualClock clock;
   gdi::Desktop desktop(clock, gdi::CreateHeadlessBackend({1280, 800}));
@@ -127,33 +131,45 @@ int Render(const Options& o) {
   try {
     TForm* form = nullptr;
     Application->CreateForm(form);
+    form->SetBounds(0, 0, 1280, 800);
+    auto* button = new TButton(form);
+    button->SetParent(form);
+    button->SetBounds(8, 8, 40, 20);
+    button->SetHint(o.hint);
+    button->SetShowHint(true);
     auto* settings = new nimbhint::TNimbHint(form);
-    settings->SetShapeKind(o.shape);
-    settings->SetFillMode(o.fill);
-    settings->SetStartColor(o.start);
-    settings->SetEndColor(o.end);
-    settings->SetTextColor(o.text);
-    settings->SetFrameColor(o.frame);
+    if (o.shape) settings->SetShapeKind(*o.shape);
+    if (o.fill) settings->SetFillMode(*o.fill);
+    if (o.start) settings->SetStartColor(*o.start);
+    if (o.end) settings->SetEndColor(*o.end);
+    if (o.text) settings->SetTextColor(*o.text);
+    if (o.frame) settings->SetFrameColor(*o.frame);
     settings->SetHasFrame(o.hasFrame);
-    settings->Font()->SetName(o.font);
-    settings->Font()->SetSize(o.size);
+    if (o.font) settings->Font()->SetName(*o.font);
+    if (o.size) settings->Font()->SetSize(*o.size);
     if (o.picture) {
       settings->Picture()->LoadFromFile(o.pictureFile);
       settings->SetBackgroundKind(nimbhint::bkPicture);
     }
+    form->Show();
     settings->SetEnabled(true);
+    Application->ProcessMessages();
 
-    THintWindow* hint = Application->HintWindow();
-    // Twice, as a user sees it from the second hint on: the first measure of a text shape after
-    // the window was made still uses the font of the hint before.
-    gdi::RECT box{};
-    for (int pass = 0; pass < 2; ++pass) {
-      TRect r = hint->CalcHintRect(Screen->Width(), o.hint, nullptr);
-      OffsetRect(r, 16, 16);
-      hint->ActivateHintData(r, o.hint, nullptr);
+    auto restOn = [&](TPoint p) {
+      desktop.InjectMouseMove({p.X, p.Y});
       Application->ProcessMessages();
-      gdi::GetWindowRect(hint->Handle(), &box);
-    }
+      clock.Advance(std::uint64_t(Application->HintPause()) + 100);
+      Application->ProcessMessages();
+    };
+    const TPoint onButton = button->ClientToScreen(Point(20, 10));
+    restOn(onButton);
+    restOn(form->ClientToScreen(Point(600, 400)));
+    restOn(onButton);
+    THintWindow* hint = Application->HintWindow();
+    if (!hint || !hint->HandleAllocated() || !gdi::IsWindowVisible(hint->Handle()))
+      throw std::runtime_error("the hint did not show");
+    gdi::RECT box{};
+    gdi::GetWindowRect(hint->Handle(), &box);
     const gdi::Surface screen = desktop.Capture();
     const int margin = 8;
     const int x0 = std::max(0, int(box.left) - margin), y0 = std::max(0, int(box.top) - margin);
