@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include "nimbhint/version.h"
 
@@ -23,6 +26,13 @@ ProgramRun RunProgram(const std::string& command) {
   const int raw = pclose(p);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return r;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 bool Built(const std::string& program) {
@@ -59,6 +69,46 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// NIMBHINT_FONTCONFIG names the configuration instead of the built-in one: a configuration with
+// only the monospaced face draws other letters; one that cannot be read is reported and the
+// built-in one used, with the same letters as without the variable.
+TEST(CommandLine, FontConfigurationFromTheEnvironment) {
+  const std::string render = std::string(NIMBHINT_BINARY_DIR) + "/examples/render/render";
+  if (!Built(render)) GTEST_SKIP() << render << " is not built (NIMBHINT_BUILD_EXAMPLES=OFF)";
+  const std::string dir = std::string(NIMBHINT_BINARY_DIR) + "/command_line_test";
+  ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+  {
+    std::ofstream conf(dir + "/mono.conf");
+    conf << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+            "  <dir>/usr/share/fonts/truetype/liberation</dir>\n"
+            "  <dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+            "  <cachedir prefix=\"xdg\">nimbhint/fontconfig</cachedir>\n"
+            "  <selectfont><rejectfont><glob>*Sans*</glob><glob>*Serif*</glob></rejectfont></selectfont>\n"
+            "</fontconfig>\n";
+  }
+  auto draw = [&](const std::string& env, const std::string& png) {
+    return RunProgram(env + " " + render + " --shape skRectangle --size 14 --output " + dir + "/" + png);
+  };
+  const ProgramRun builtIn = draw("env -u NIMBHINT_FONTCONFIG", "builtin.png");
+  ASSERT_EQ(builtIn.status, 0) << builtIn.output;
+  EXPECT_EQ(builtIn.output, "");
+  const ProgramRun mono = draw("NIMBHINT_FONTCONFIG=" + dir + "/mono.conf", "mono.png");
+  ASSERT_EQ(mono.status, 0) << mono.output;
+  EXPECT_EQ(mono.output, "");
+  const ProgramRun missing = draw("NIMBHINT_FONTCONFIG=/nonexistent/fonts.conf", "missing.png");
+  ASSERT_EQ(missing.status, 0) << missing.output;
+  EXPECT_NE(missing.output.find("/nonexistent/fonts.conf: cannot be read"), std::string::npos) << missing.output;
+
+  const std::string a = Slurp(dir + "/builtin.png"), b = Slurp(dir + "/mono.png"), c = Slurp(dir + "/missing.png");
+  ASSERT_FALSE(a.empty());
+  EXPECT_NE(a, b) << "the monospaced configuration drew the same picture";
+  EXPECT_EQ(a, c) << "the fallback to the built-in configuration drew another picture";
 }
 
 }  // namespace
