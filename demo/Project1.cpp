@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
   }
   try {
     if (headless || !backend || gdi::BackendIsHeadless(*backend)) {
-      std::fprintf(stderr, "Project1: %s; the headless tour works the form and collects its hints (a few seconds)\n",
+      std::fprintf(stderr,
+                   "Project1: %s; the headless tour works the form and collects its hints (a few seconds)\n",
                    headless ? "headless run" : "no X display");
       const std::filesystem::path dir = std::filesystem::path(gallery).parent_path();
       if (!dir.empty()) std::filesystem::create_directories(dir);

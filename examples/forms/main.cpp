@@ -1,13 +1,13 @@
 // Loads a form description (the class library's text form format) from a file and shows it: on
 // an X display until it is closed, on the headless screen as a PNG (--output, default form.png).
 // A broken description is reported with the reader's message, naming the file and the line.
+#include <nimbhint/NimbHint.h>
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <nimbhint/NimbHint.h>
 
 using namespace vcl;
 

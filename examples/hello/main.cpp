@@ -1,9 +1,9 @@
 // A form with a button whose hint TNimbHint draws as an ellipse. On an X display it runs until
 // the form is closed; on the headless screen the mouse rests on the button and the hint is
 // written to hello.png.
+#include <nimbhint/NimbHint.h>
 #include <cstdio>
 #include <string>
-#include <nimbhint/NimbHint.h>
 
 using namespace vcl;
 

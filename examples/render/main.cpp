@@ -1,5 +1,6 @@
-// Renders one hint style to a PNG on the headless screen, over an empty form: pictures for documentation and bug
-// reports without writing code. `render --help` lists the options.
+// Renders one hint style to a PNG on the headless screen, over an empty form: pictures for documentation and
+// bug reports without writing code. `render --help` lists the options.
+#include <nimbhint/NimbHint.h>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -7,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <nimbhint/NimbHint.h>
 
 using namespace vcl;
 

@@ -103,9 +103,11 @@ TEST(CommandLine, FontConfigurationFromTheEnvironment) {
   EXPECT_EQ(mono.output, "");
   const ProgramRun missing = draw("NIMBHINT_FONTCONFIG=/nonexistent/fonts.conf", "missing.png");
   ASSERT_EQ(missing.status, 0) << missing.output;
-  EXPECT_NE(missing.output.find("/nonexistent/fonts.conf: cannot be read"), std::string::npos) << missing.output;
+  EXPECT_NE(missing.output.find("/nonexistent/fonts.conf: cannot be read"), std::string::npos)
+      << missing.output;
 
-  const std::string a = Slurp(dir + "/builtin.png"), b = Slurp(dir + "/mono.png"), c = Slurp(dir + "/missing.png");
+  const std::string a = Slurp(dir + "/builtin.png"), b = Slurp(dir + "/mono.png"),
+                    c = Slurp(dir + "/missing.png");
   ASSERT_FALSE(a.empty());
   EXPECT_NE(a, b) << "the monospaced configuration drew the same picture";
   EXPECT_EQ(a, c) << "the fallback to the built-in configuration drew another picture";

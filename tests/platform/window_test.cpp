@@ -1020,8 +1020,12 @@ TEST(DefaultBackend, FallingBackToHeadlessTellsWhy) {
   EXPECT_TRUE(BackendIsHeadless(*b));
   const std::size_t first = printed.find("X11 unavailable");
   EXPECT_NE(first, std::string::npos) << printed;
-  EXPECT_EQ(printed.find("X11 unavailable", first + 1), std::string::npos) << "said more than once: " << printed;
+  EXPECT_EQ(printed.find("X11 unavailable", first + 1), std::string::npos)
+      << "said more than once: " << printed;
 
-  if (oldDisplay) setenv("DISPLAY", keepDisplay.c_str(), 1); else unsetenv("DISPLAY");
+  if (oldDisplay)
+    setenv("DISPLAY", keepDisplay.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
   if (oldForced) setenv("NIMBHINT_BACKEND", keepForced.c_str(), 1);
 }

@@ -457,7 +457,8 @@ TEST_F(XvfbTest, ClosingOrDestroyingTheFormEndsTheProgramWithStatusZero) {
     const char* name;
     void (Probe::*act)(XWindow) const;
   };
-  for (const Way& way : {Way{"WM_DELETE_WINDOW", &Probe::SendDeleteWindow}, Way{"XDestroyWindow", &Probe::DestroyWindow}}) {
+  for (const Way& way :
+       {Way{"WM_DELETE_WINDOW", &Probe::SendDeleteWindow}, Way{"XDestroyWindow", &Probe::DestroyWindow}}) {
     SCOPED_TRACE(way.name);
     ChildProgram child;
     ASSERT_TRUE(child.Start(program, server_.display()));
