@@ -1000,6 +1000,7 @@ TEST(SysColors, ClassicStandardScheme) {
 
 // A display asked for through $DISPLAY that cannot be opened: the default backend is the headless
 // screen, and the reason reaches the caller that asks for it, or stderr once when it does not.
+// A forced backend that cannot be had: none, with the reason.
 TEST(DefaultBackend, FallingBackToHeadlessTellsWhy) {
   const char* oldDisplay = std::getenv("DISPLAY");
   const char* oldForced = std::getenv("NIMBHINT_BACKEND");
@@ -1022,6 +1023,16 @@ TEST(DefaultBackend, FallingBackToHeadlessTellsWhy) {
   EXPECT_NE(first, std::string::npos) << printed;
   EXPECT_EQ(printed.find("X11 unavailable", first + 1), std::string::npos)
       << "said more than once: " << printed;
+
+  // A forced choice that cannot be had gives no backend, with the reason.
+  for (const char* forced : {"x11", "wayland"}) {
+    SCOPED_TRACE(forced);
+    setenv("NIMBHINT_BACKEND", forced, 1);
+    error.clear();
+    EXPECT_EQ(CreateDefaultBackend(&error), nullptr);
+    EXPECT_NE(error.find(std::string("NIMBHINT_BACKEND=") + forced), std::string::npos) << error;
+  }
+  unsetenv("NIMBHINT_BACKEND");
 
   if (oldDisplay)
     setenv("DISPLAY", keepDisplay.c_str(), 1);

@@ -108,7 +108,7 @@ std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen = {1920, 1080});
 std::unique_ptr<Backend> CreateX11Backend(const char* display, std::string* error);
 // NIMBHINT_BACKEND=headless|x11 forces a choice; otherwise X11 when $DISPLAY is set and opens.
 // nullptr, with the reason in *error, when the forced choice cannot be had. When $DISPLAY is set
-// but cannot be opened, the headless screen with the reason in *error; without `error` the reason
+// but cannot be opened, the headless screen with the reason in *error. Without `error` the reason
 // goes to stderr (once per process).
 std::unique_ptr<Backend> CreateDefaultBackend(std::string* error = nullptr);
 bool BackendIsHeadless(const Backend& b);  // Capabilities().headless
