@@ -42,6 +42,7 @@ struct Options {
   std::string pictureFile;
   std::string hint = "A styled hint";
   std::string output = "hint.png";
+  bool help = false;
 };
 
 template <class E>
@@ -66,6 +67,10 @@ std::optional<TColor> ParseColor(const std::string& s) {
 std::string Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view opt = argv[i];
+    if (opt == "--help") {
+      o.help = true;
+      return "";
+    }
     if (opt == "--no-frame") {
       o.hasFrame = false;
       continue;
@@ -194,15 +199,14 @@ int Render(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
   Options options;
   if (const std::string error = Parse(argc, argv, options); !error.empty()) {
     std::fprintf(stderr, "render: %s\n%s", error.c_str(), kUsage);
     return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   return Render(options);
 }
