@@ -51,10 +51,12 @@ int main() {
       for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) picture.set(x, y, screen.at(60 + x, 80 + y));
       std::string error;
-      if (gdi::WritePng(picture, "hello.png", &error))
+      if (gdi::WritePng(picture, "hello.png", &error)) {
         std::printf("hello: wrote hello.png\n");
-      else
-        std::fprintf(stderr, "hello: %s\n", error.c_str()), status = 1;
+      } else {
+        std::fprintf(stderr, "hello: %s\n", error.c_str());
+        status = 1;
+      }
       form->Close();
       return true;
     });
