@@ -25,7 +25,7 @@ class Fonts : public GdiTest {};
 
 TEST_F(Fonts, TheProjectsOwnConfigurationIsLoaded) {
   if (std::getenv("NIMBHINT_FONTCONFIG")) GTEST_SKIP() << "NIMBHINT_FONTCONFIG overrides the configuration";
-  EXPECT_EQ(detail::FontConfigInUse(), std::string(NIMBHINT_SOURCE_DIR) + "/platform/fonts/fonts.conf");
+  EXPECT_EQ(detail::FontConfigInUse(), detail::kBuiltInFontConfigName);
 }
 
 TEST_F(Fonts, FaceNamesResolveToTheDocumentedFaces) {
@@ -194,6 +194,10 @@ TEST_F(Fonts, ConfigurationFilesThatDoNotLoadAreReported) {
   EXPECT_NE(error.find("no fonts"), std::string::npos) << error;
   std::remove(broken.c_str());
   std::remove(empty.c_str());
+
+  error.clear();
+  EXPECT_EQ(detail::LoadFontConfigText("in memory", "<fontconfig><dir>unterminated", &error), nullptr);
+  EXPECT_NE(error.find("in memory: is not a valid"), std::string::npos) << error;
 }
 
 class Measure : public GdiTest {};

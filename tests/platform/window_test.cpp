@@ -2,6 +2,7 @@
 // queue, timers, input, capture and the backend notifications.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -1038,3 +1039,46 @@ TEST_F(WindowTest, AFrameFromTheDisplayKeepsTheWholeWindowWhereItWas) {
 
 }  // namespace
 }  // namespace gdi
+
+// A display asked for through $DISPLAY that cannot be opened: the default backend is the headless
+// screen, and the reason reaches the caller that asks for it, or stderr once when it does not.
+// A forced backend that cannot be had: none, with the reason.
+TEST(DefaultBackend, FallingBackToHeadlessTellsWhy) {
+  const char* oldDisplay = std::getenv("DISPLAY");
+  const char* oldForced = std::getenv("NIMBHINT_BACKEND");
+  const std::string keepDisplay = oldDisplay ? oldDisplay : "", keepForced = oldForced ? oldForced : "";
+  setenv("DISPLAY", "unix:-1", 1);
+  unsetenv("NIMBHINT_BACKEND");
+
+  std::string error;
+  std::unique_ptr<Backend> b = CreateDefaultBackend(&error);
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(BackendIsHeadless(*b));
+  EXPECT_NE(error.find("headless"), std::string::npos) << error;
+
+  ::testing::internal::CaptureStderr();
+  b = CreateDefaultBackend();
+  b = CreateDefaultBackend();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(BackendIsHeadless(*b));
+  const std::size_t first = printed.find("X11 unavailable");
+  EXPECT_NE(first, std::string::npos) << printed;
+  EXPECT_EQ(printed.find("X11 unavailable", first + 1), std::string::npos)
+      << "said more than once: " << printed;
+
+  // A forced choice that cannot be had gives no backend, with the reason.
+  for (const char* forced : {"x11", "wayland"}) {
+    SCOPED_TRACE(forced);
+    setenv("NIMBHINT_BACKEND", forced, 1);
+    error.clear();
+    EXPECT_EQ(CreateDefaultBackend(&error), nullptr);
+    EXPECT_NE(error.find(std::string("NIMBHINT_BACKEND=") + forced), std::string::npos) << error;
+  }
+  unsetenv("NIMBHINT_BACKEND");
+
+  if (oldDisplay)
+    setenv("DISPLAY", keepDisplay.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+  if (oldForced) setenv("NIMBHINT_BACKEND", keepForced.c_str(), 1);
+}

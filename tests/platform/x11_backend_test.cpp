@@ -666,6 +666,32 @@ TEST_F(X11BackendTest, DeleteWindowBecomesWmClose) {
   EXPECT_EQ(log.Last(WM_CLOSE)->hwnd, form);
 }
 
+// Another client destroying our windows: a form gets WM_CLOSE, and every window gets a fresh X
+// window in its place, shown again as the model says.
+TEST_F(X11BackendTest, WindowsDestroyedByAnotherClientAreReplaced) {
+  Log& formLog = NewLog();
+  Log& popupLog = NewLog();
+  HWND form = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{40, 50, 440, 350}, "destroyed", &formLog);
+  MakeWindow(WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, RECT{500, 60, 600, 100}, "destroyed pop-up", &popupLog);
+  for (const char* name : {"destroyed", "destroyed pop-up"}) {
+    SCOPED_TRACE(name);
+    Window xw = WaitXWindow(name);
+    ASSERT_NE(xw, 0u);
+    XDestroyWindow(probe_, xw);
+    XFlush(probe_);
+    Window fresh = 0;
+    EXPECT_TRUE(Pump([&] {
+      fresh = FindXWindow(name);
+      if (!fresh || fresh == xw) return false;
+      XWindowAttributes a{};
+      return XGetWindowAttributes(probe_, fresh, &a) && a.map_state == IsViewable;
+    })) << "no viewable window replaced the destroyed one";
+  }
+  EXPECT_TRUE(formLog.Has(WM_CLOSE));
+  EXPECT_EQ(formLog.Last(WM_CLOSE)->hwnd, form);
+  EXPECT_FALSE(popupLog.Has(WM_CLOSE));
+}
+
 // A move made on the server (the user dragging the frame) reaches the model; the backend's own
 // quick succession of moves is not undone by the server's late reports of the earlier ones.
 TEST_F(X11BackendTest, MovesOnTheServerReachTheModel) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "nimbhint/vcl.h"
+#include "testdata.h"
 
 using namespace vcl;
 namespace fs = std::filesystem;
@@ -492,7 +493,7 @@ TEST(BmpFile, SavedBitmapsReadBackTheSame) {
 
 namespace {
 
-const std::string kSuite = std::string(NIMBHINT_TESTDATA_DIR) + "/bmpsuite";
+const std::string kSuite = testdata::Dir() + "/bmpsuite";
 
 struct Rgba {
   int width = 0, height = 0;
@@ -650,7 +651,7 @@ bool MatchesAReference(const std::string& key, const DecodedBitmap& d, std::stri
 class BmpSuite : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::is_directory(kSuite + "/g")) GTEST_SKIP() << "bmpsuite not found at " << kSuite;
+    if (!fs::is_directory(kSuite + "/g")) GTEST_SKIP() << testdata::SuiteMissing("the BMP suite", kSuite);
   }
 };
 

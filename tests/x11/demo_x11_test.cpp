@@ -174,29 +174,37 @@ TEST_F(DemoOnX11Test, ScreenshotOfEveryShape) {
   }
 }
 
-// The built program on the server: closing its window the way a window manager does ends it
-// with status 0.
-TEST_F(XvfbTest, ClosingTheFormEndsTheProgramWithStatusZero) {
+// The built program on the server: closing its window the way a window manager does, or another
+// client destroying it, ends the program with status 0.
+TEST_F(XvfbTest, ClosingOrDestroyingTheFormEndsTheProgramWithStatusZero) {
   const std::string program = NIMBHINT_BINARY_DIR "/demo/Project1";
   struct stat st {};
   if (stat(program.c_str(), &st) != 0) GTEST_SKIP() << program << " is not built (build the Project1 target)";
-  ChildProgram child;
-  ASSERT_TRUE(child.Start(program, Display()));
-  XWindow form = 0;
-  const std::uint64_t end = NowMs() + 10000;
-  while (NowMs() < end && !((form = probe_->FindNamed("Form1")) && probe_->Viewable(form))) {
-    if (const std::optional<int> early = child.WaitExit(0))
-      FAIL() << "Project1 ended with status " << *early << " before it showed Form1; its stderr:\n"
-             << child.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  struct Way {
+    const char* name;
+    void (Probe::*act)(XWindow) const;
+  };
+  for (const Way& way :
+       {Way{"WM_DELETE_WINDOW", &Probe::SendDeleteWindow}, Way{"XDestroyWindow", &Probe::DestroyWindow}}) {
+    SCOPED_TRACE(way.name);
+    ChildProgram child;
+    ASSERT_TRUE(child.Start(program, Display()));
+    XWindow form = 0;
+    const std::uint64_t end = NowMs() + 10000;
+    while (NowMs() < end && !((form = probe_->FindNamed("Form1")) && probe_->Viewable(form))) {
+      if (const std::optional<int> early = child.WaitExit(0))
+        FAIL() << "Project1 ended with status " << *early << " before it showed Form1; its stderr:\n"
+               << child.Stderr();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(form, 0u) << "Project1 showed no window named Form1; its stderr:\n" << child.Stderr();
+    ASSERT_TRUE(probe_->Viewable(form));
+    ((*probe_).*way.act)(form);
+    const std::optional<int> status = child.WaitExit(10000);
+    ASSERT_TRUE(status.has_value()) << "Project1 still runs 10 s after " << way.name << "; its stderr:\n"
+                                    << child.Stderr();
+    EXPECT_EQ(*status, 0) << "its stderr:\n" << child.Stderr();
   }
-  ASSERT_NE(form, 0u) << "Project1 showed no window named Form1; its stderr:\n" << child.Stderr();
-  ASSERT_TRUE(probe_->Viewable(form));
-  probe_->SendDeleteWindow(form);
-  const std::optional<int> status = child.WaitExit(10000);
-  ASSERT_TRUE(status.has_value()) << "Project1 still runs 10 s after WM_DELETE_WINDOW; its stderr:\n"
-                                  << child.Stderr();
-  EXPECT_EQ(*status, 0) << "its stderr:\n" << child.Stderr();
 }
 
 }  // namespace

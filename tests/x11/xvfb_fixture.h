@@ -79,7 +79,6 @@ class Probe {
   void RequestIconify(XWindow w) const;
   // A plain managed window of another program (this connection), shown at (x, y); 0 on failure.
   XWindow CreateOtherWindow(const std::string& name, int x, int y, int width, int height) const;
-  void DestroyWindow(XWindow w) const;
   bool Viewable(XWindow w) const {
     auto a = Info(w);
     return a && a->viewable;
@@ -89,6 +88,8 @@ class Probe {
   std::vector<gdi::RECT> Shape(XWindow w, ShapeKind kind) const;
   // What a window manager sends when the user closes a window.
   void SendDeleteWindow(XWindow w) const;
+  // Destroys another client's window, as a tool or a crashing window manager may.
+  void DestroyWindow(XWindow w) const;
 
  private:
   ::_XDisplay* dpy_ = nullptr;

@@ -1,10 +1,11 @@
 // Fonts: logical fonts resolved through fontconfig to FreeType faces, per-face glyph caches and
 // metrics. Measuring and drawing text is text.cpp.
 //
-// Font configuration. The font system loads the project's own fontconfig file, never the
-// machine's, so text resolves alike everywhere: $NIMBHINT_FONTCONFIG when set, else the file in
-// the source tree (platform/fonts/fonts.conf) when it exists, else the installed copy. Only when
-// none of them loads does it fall back to the machine's configuration, saying so on stderr.
+// Font configuration. The font system loads the project's own fontconfig configuration, never the
+// machine's, so text resolves alike everywhere: the file named by $NIMBHINT_FONTCONFIG when set,
+// else platform/fonts/fonts.conf, which is compiled into the library (so an installed library,
+// static or shared, needs no file beside it and may be moved). Only when neither loads does it fall
+// back to the machine's configuration, saying so on stderr.
 //
 // Face names (case-insensitive) and what they resolve to:
 //   Arial, Helvetica, Microsoft Sans Serif, MS Shell Dlg, MS Shell Dlg 2, Tahoma, Verdana,
@@ -146,7 +147,7 @@ class FontSystem {
 
   FT_Library ft = nullptr;
   FcConfig* fc = nullptr;
-  std::string configPath;
+  std::string configName;
   std::map<FaceKey, std::weak_ptr<FontFace>> faces;
 
   const std::vector<Candidate>& FamilyFiles(const std::string& family);
@@ -158,6 +159,23 @@ class FontSystem {
   std::map<std::pair<std::string, int>, FileInfo> files_;
   std::vector<Candidate> List(FcPattern* pattern);
 };
+
+namespace {
+
+// Scans the fonts of a parsed configuration; takes `cfg` and destroys it on failure.
+FcConfig* FinishFontConfig(FcConfig* cfg, const std::string& name, std::string* error) {
+  auto fail = [&](const std::string& why) -> FcConfig* {
+    FcConfigDestroy(cfg);
+    if (error) *error = name + ": " + why;
+    return nullptr;
+  };
+  if (!FcConfigBuildFonts(cfg)) return fail("its fonts could not be scanned");
+  FcFontSet* set = FcConfigGetFonts(cfg, FcSetSystem);
+  if (!set || set->nfont == 0) return fail("lists no fonts that are installed on this machine");
+  return cfg;
+}
+
+}  // namespace
 
 FcConfig* LoadFontConfigFile(const std::string& path, std::string* error) {
   auto fail = [&](const std::string& why) -> FcConfig* {
@@ -172,16 +190,22 @@ FcConfig* LoadFontConfigFile(const std::string& path, std::string* error) {
     FcConfigDestroy(cfg);
     return fail("is not a valid fontconfig configuration");
   }
-  if (!FcConfigBuildFonts(cfg)) {
-    FcConfigDestroy(cfg);
-    return fail("its fonts could not be scanned");
+  return FinishFontConfig(cfg, path, error);
+}
+
+FcConfig* LoadFontConfigText(const std::string& name, const std::string& text, std::string* error) {
+  FcConfig* cfg = FcConfigCreate();
+  if (!cfg) {
+    if (error) *error = name + ": out of memory";
+    return nullptr;
   }
-  FcFontSet* set = FcConfigGetFonts(cfg, FcSetSystem);
-  if (!set || set->nfont == 0) {
+  // Only with `complain` set does a parse error come back as failure.
+  if (!FcConfigParseAndLoadFromMemory(cfg, reinterpret_cast<const FcChar8*>(text.c_str()), FcTrue)) {
     FcConfigDestroy(cfg);
-    return fail("lists no fonts that are installed on this machine");
+    if (error) *error = name + ": is not a valid fontconfig configuration";
+    return nullptr;
   }
-  return cfg;
+  return FinishFontConfig(cfg, name, error);
 }
 
 std::shared_ptr<FontSystem> FontSystem::Instance() {
@@ -196,25 +220,26 @@ std::shared_ptr<FontSystem> FontSystem::Instance() {
     FT_UInt interpreter = TT_INTERPRETER_VERSION_35;
     FT_Property_Set(sys->ft, "truetype", "interpreter-version", &interpreter);
 
-    std::vector<std::string> paths;
-    if (const char* env = std::getenv("NIMBHINT_FONTCONFIG"); env && *env) paths.emplace_back(env);
-    for (const char* p : {NIMBHINT_SOURCE_FONTS_CONF, NIMBHINT_INSTALL_FONTS_CONF})
-      if (std::ifstream(p).good()) paths.emplace_back(p);
-    for (const std::string& p : paths) {
+    if (const char* env = std::getenv("NIMBHINT_FONTCONFIG"); env && *env) {
       std::string error;
-      if ((sys->fc = LoadFontConfigFile(p, &error))) {
-        sys->configPath = p;
-        break;
-      }
-      std::fprintf(stderr, "nimbhint: font configuration %s\n", error.c_str());
+      if ((sys->fc = LoadFontConfigFile(env, &error)))
+        sys->configName = env;
+      else
+        std::fprintf(stderr,
+                     "nimbhint: font configuration %s (NIMBHINT_FONTCONFIG); using the built-in one\n",
+                     error.c_str());
     }
     if (!sys->fc) {
-      std::fprintf(stderr,
-                   "nimbhint: no usable font configuration of the project (tried %s, %s); using "
-                   "the machine's fonts, results may differ\n",
-                   NIMBHINT_SOURCE_FONTS_CONF, NIMBHINT_INSTALL_FONTS_CONF);
-      sys->fc = FcInitLoadConfigAndFonts();
+      std::string error;
+      if ((sys->fc = LoadFontConfigText(kBuiltInFontConfigName, kBuiltInFontConfig, &error)))
+        sys->configName = kBuiltInFontConfigName;
+      else
+        std::fprintf(stderr,
+                     "nimbhint: font configuration %s; using the machine's fonts, text may look different "
+                     "(install fonts-liberation and xfonts-75dpi)\n",
+                     error.c_str());
     }
+    if (!sys->fc) sys->fc = FcInitLoadConfigAndFonts();
     return sys;
   }();
   return instance;
@@ -694,7 +719,7 @@ std::shared_ptr<FontFace> FaceOfDC(DCObj* dc, const FontObj** fontOut) {
 }
 
 std::string FontConfigInUse() {
-  return FontSystem::Instance()->configPath;
+  return FontSystem::Instance()->configName;
 }
 
 }  // namespace gdi::detail

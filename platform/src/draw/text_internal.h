@@ -19,6 +19,12 @@ namespace gdi::detail {
 // Loads a fontconfig configuration file into a new configuration with its fonts scanned.
 // nullptr, with the reason in *error, when the file is missing or does not parse.
 FcConfig* LoadFontConfigFile(const std::string& path, std::string* error);
+// The same for a configuration held in memory; `name` stands for it in the error message.
+FcConfig* LoadFontConfigText(const std::string& name, const std::string& text, std::string* error);
+
+// The project's configuration (platform/fonts/fonts.conf), compiled in.
+extern const char kBuiltInFontConfig[];
+inline constexpr const char* kBuiltInFontConfigName = "the built-in fonts.conf";
 
 class FontSystem;
 
@@ -72,7 +78,8 @@ std::shared_ptr<FontFace> ResolveLogFont(const LOGFONTA& lf);
 // The face a DC draws with: its selected font, or the "System" face for none or SYSTEM_FONT.
 // Sets *font to the selected font object when there is one (for underline and strike-out).
 std::shared_ptr<FontFace> FaceOfDC(DCObj* dc, const FontObj** font = nullptr);
-// The configuration file the font system loaded, empty when it fell back to the machine's.
+// The configuration the font system loaded: the file named by $NIMBHINT_FONTCONFIG, or
+// kBuiltInFontConfigName; empty when it fell back to the machine's.
 std::string FontConfigInUse();
 
 // Fills closed polygons (26.6 coordinates) into a region: non-zero winding within each figure,

@@ -116,6 +116,9 @@ std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen = {1920, 1080}, int p
 // The X11 display named by `display` (nullptr: $DISPLAY); nullptr with a message when it cannot open.
 std::unique_ptr<Backend> CreateX11Backend(const char* display, std::string* error);
 // NIMBHINT_BACKEND=headless|x11 forces a choice; otherwise X11 when $DISPLAY is set and opens.
+// nullptr, with the reason in *error, when the forced choice cannot be had. When $DISPLAY is set
+// but cannot be opened, the headless screen with the reason in *error. Without `error` the reason
+// goes to stderr (once per process).
 std::unique_ptr<Backend> CreateDefaultBackend(std::string* error = nullptr);
 bool BackendIsHeadless(const Backend& b);  // Capabilities().headless
 

@@ -977,6 +977,19 @@ void X11Backend::Handle(XEvent& ev) {
     case PropertyNotify:
       if (ev.xproperty.atom == atoms_[kNetFrameExtents]) ReadFrameExtents(hwnd, *w);
       break;
+    case DestroyNotify: {
+      // Another client destroyed the window: ours are forgotten before we destroy them. A fresh
+      // window takes its place, so that the model keeps a window on the server, and a form is
+      // asked to close as when the user closes it; closing the main form ends the program.
+      if (ev.xdestroywindow.window != w->xid) break;
+      const bool form = !w->overrideRedirect;
+      if (xFocus_ == w->xid) xFocus_ = 0;
+      byXid_.erase(w->xid);
+      wins_.erase(hwnd);
+      WindowCreated(hwnd);
+      if (form) desktop_->PostMessageA(hwnd, WM_CLOSE, 0, 0);
+      break;
+    }
     case ClientMessage:
       if (ev.xclient.message_type == atoms_[kWmProtocols] && ev.xclient.format == 32) {
         Atom protocol = Atom(ev.xclient.data.l[0]);
