@@ -1,8 +1,10 @@
 // The styled hint window: its life beside the settings component, activation (size and shape
 // from the shape table), and painting (shadow, background from the fill table, text, frame).
 #include <cstring>
+#include <typeinfo>
 #include "HintMetrics.h"
 #include "kinds.h"
+#include "painters_by_calls.h"
 
 namespace nimbhint {
 
@@ -207,10 +209,14 @@ void TNimbHintWindow::PaintBackground(int width, int height) {
       TGraphic* graphic = picture->Graphic();
       const int pw = graphic->Width(), ph = graphic->Height();
       if (pw <= 0 || ph <= 0) return;
-      const int columns = width / pw, rows = height / ph;
-      if (columns < 0) return;
-      for (int c = 0; c <= columns; ++c)
-        for (int r = 0; r <= rows; ++r) Canvas().Draw(c * pw, r * ph, graphic);
+      const int columns = width / pw + 1, rows = height / ph + 1;
+      if (columns <= 0) return;
+      // A plain bitmap tiles in one batched copy; other graphics draw tile by tile.
+      auto* bitmap = dynamic_cast<TBitmap*>(graphic);
+      if (bitmap && typeid(*bitmap) == typeid(TBitmap) && !bitmap->Empty() && rows > 0 &&
+          gdi::TileBlt(Canvas().Handle(), 0, 0, columns, rows, pw, ph, bitmap->Canvas().Handle()))
+        return;
+      detail::TileByCalls(Canvas(), graphic, columns, rows);
       break;
     }
     case bkFill: {
@@ -221,5 +227,15 @@ void TNimbHintWindow::PaintBackground(int width, int height) {
     }
   }
 }
+
+namespace detail {
+
+void TileByCalls(TCanvas& canvas, TGraphic* graphic, int columns, int rows) {
+  const int pw = graphic->Width(), ph = graphic->Height();
+  for (int c = 0; c < columns; ++c)
+    for (int r = 0; r < rows; ++r) canvas.Draw(c * pw, r * ph, graphic);
+}
+
+}  // namespace detail
 
 }  // namespace nimbhint

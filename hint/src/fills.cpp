@@ -1,6 +1,9 @@
 // The fill kinds and their painters: two-colour gradients over the hint's rectangle.
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 #include "kinds.h"
+#include "painters_by_calls.h"
 
 namespace nimbhint {
 
@@ -66,11 +69,75 @@ void PaintSteps(TCanvas& canvas, TColor startColor, TColor endColor, int n, Line
     line(k);
   }
 }
+
+// The steps' colours for the batched drawing calls.
+template <class Colour>
+std::vector<gdi::COLORREF> StepColours(int count, Colour&& colour) {
+  std::vector<gdi::COLORREF> steps(std::size_t(std::max(count, 0)));
+  for (int k = 0; k < count; ++k) steps[std::size_t(k)] = gdi::COLORREF(colour(k));
+  return steps;
+}
 }  // namespace
 
+// Each painter sets the canvas up as its loop of calls leaves it (the last step's brush or pen
+// applied), then paints all steps with one batched call; the loops of calls in detail:: are the
+// reference the batches match pixel for pixel, and run where a batch declines.
 void TNimbHintWindow::FillGradUpDown(TColor startColor, TColor endColor, int width, int height) {
   const Ramp ramp(startColor, endColor);
   TCanvas& canvas = Canvas();
+  canvas.Pen().SetStyle(psSolid);
+  canvas.Pen().SetMode(pmCopy);
+  // Band k covers rows MulDiv(k, height, 256) up to MulDiv(k + 1, height, 256).
+  std::vector<gdi::COLORREF> rows(std::size_t(std::max(height, 0)));
+  for (int k = 0; k <= 255; ++k) {
+    const int top = std::max(MulDivBy<256>(k, height), 0), bottom = std::min(MulDivBy<256>(k + 1, height), height);
+    if (top < bottom) std::fill(rows.begin() + top, rows.begin() + bottom, gdi::COLORREF(ramp.Rounded255(k)));
+  }
+  canvas.Brush().SetColor(ramp.Rounded255(255));
+  if (gdi::FillRows(canvas.Handle(), 0, width, 0, rows)) return;
+  detail::FillGradUpDownByCalls(canvas, startColor, endColor, width, height);
+}
+
+void TNimbHintWindow::FillGradLeftRight(TColor startColor, TColor endColor, int width, int height) {
+  TCanvas& canvas = Canvas();
+  canvas.Pen().SetStyle(psSolid);
+  canvas.Pen().SetMode(pmCopy);
+  if (width <= 0) return;  // a zero width would divide by zero: nothing to draw
+  const Ramp ramp(startColor, endColor);
+  const std::vector<gdi::COLORREF> columns = StepColours(width + 1, [&](int k) { return ramp.Truncated(k, width); });
+  canvas.Brush().SetColor(TColor(columns.back()));
+  if (gdi::FillColumns(canvas.Handle(), 0, 0, height, columns)) return;
+  detail::FillGradLeftRightByCalls(canvas, startColor, endColor, width, height);
+}
+
+// The diagonal painters resolve system colours like the other two; their steps run along
+// width + height, one 45-degree line each.
+void TNimbHintWindow::FillGradDiagonal1(TColor startColor, TColor endColor, int width, int height) {
+  const int n = width + height;
+  if (n <= 0) return;
+  const Ramp ramp(startColor, endColor);
+  const std::vector<gdi::COLORREF> lines = StepColours(n + 1, [&](int k) { return ramp.Truncated(k, n); });
+  TCanvas& canvas = Canvas();
+  canvas.Pen().SetColor(TColor(lines.back()));
+  if (gdi::DrawDiagonals(canvas.Handle(), gdi::DiagonalFamily::DownLeft, 0, 0, lines)) return;
+  detail::FillGradDiagonal1ByCalls(canvas, startColor, endColor, width, height);
+}
+
+void TNimbHintWindow::FillGradDiagonal2(TColor startColor, TColor endColor, int width, int height) {
+  const int n = width + height;
+  if (n <= 0) return;
+  const Ramp ramp(startColor, endColor);
+  const std::vector<gdi::COLORREF> lines = StepColours(n + 1, [&](int k) { return ramp.Truncated(k, n); });
+  TCanvas& canvas = Canvas();
+  canvas.Pen().SetColor(TColor(lines.back()));
+  if (gdi::DrawDiagonals(canvas.Handle(), gdi::DiagonalFamily::UpRight, 0, height, lines)) return;
+  detail::FillGradDiagonal2ByCalls(canvas, startColor, endColor, width, height);
+}
+
+namespace detail {
+
+void FillGradUpDownByCalls(TCanvas& canvas, TColor startColor, TColor endColor, int width, int height) {
+  const Ramp ramp(startColor, endColor);
   canvas.Pen().SetStyle(psSolid);
   canvas.Pen().SetMode(pmCopy);
   for (int k = 0; k <= 255; ++k) {
@@ -79,22 +146,18 @@ void TNimbHintWindow::FillGradUpDown(TColor startColor, TColor endColor, int wid
   }
 }
 
-void TNimbHintWindow::FillGradLeftRight(TColor startColor, TColor endColor, int width, int height) {
+void FillGradLeftRightByCalls(TCanvas& canvas, TColor startColor, TColor endColor, int width, int height) {
   const Ramp ramp(startColor, endColor);
-  TCanvas& canvas = Canvas();
   canvas.Pen().SetStyle(psSolid);
   canvas.Pen().SetMode(pmCopy);
-  if (width <= 0) return;  // a zero width would divide by zero: nothing to draw
+  if (width <= 0) return;
   for (int k = 0; k <= width; ++k) {
     canvas.Brush().SetColor(ramp.Truncated(k, width));
     canvas.FillRect({k, 0, k + 1, height});
   }
 }
 
-// The diagonal painters resolve system colours like the other two; their steps run along
-// width + height, one 45-degree line each.
-void TNimbHintWindow::FillGradDiagonal1(TColor startColor, TColor endColor, int width, int height) {
-  TCanvas& canvas = Canvas();
+void FillGradDiagonal1ByCalls(TCanvas& canvas, TColor startColor, TColor endColor, int width, int height) {
   PaintSteps(canvas, startColor, endColor, width + height, [&](int k) {
     // From (k, 0) down to (0, k) inclusive: the line's excluded end point lies one step beyond,
     // so pixel column 0 takes the colour of its own step too.
@@ -103,12 +166,13 @@ void TNimbHintWindow::FillGradDiagonal1(TColor startColor, TColor endColor, int 
   });
 }
 
-void TNimbHintWindow::FillGradDiagonal2(TColor startColor, TColor endColor, int width, int height) {
-  TCanvas& canvas = Canvas();
+void FillGradDiagonal2ByCalls(TCanvas& canvas, TColor startColor, TColor endColor, int width, int height) {
   PaintSteps(canvas, startColor, endColor, width + height, [&](int k) {
     canvas.MoveTo(0, height - k);
     canvas.LineTo(k, height);
   });
 }
+
+}  // namespace detail
 
 }  // namespace nimbhint

@@ -74,14 +74,6 @@ std::uint32_t ApplyRop2(int rop, std::uint32_t p, std::uint32_t d) {
   return r & kPixelMask;
 }
 
-// glibc's wmemset is memset's vectorised code for 32-bit units.
-void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t px) {
-  if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t))
-    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(px), n);
-  else
-    std::fill_n(p, n, px);
-}
-
 constexpr int kNarrowBox = 8;
 
 void FillWideBox(Surface& s, const pixman_box32_t& b, std::uint32_t px) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +118,14 @@ inline const pixman_box32_t* RegionBoxes(const pixman_region32_t& r, int& n) {
   }
   n = int(r.data->numRects);
   return reinterpret_cast<const pixman_box32_t*>(r.data + 1);
+}
+
+// n pixels of one value from p; glibc's wmemset is memset's vectorised code for 32-bit units.
+inline void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t px) {
+  if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t))
+    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(px), n);
+  else
+    std::fill_n(p, n, px);
 }
 
 // Safe down-casts: nullptr unless the handle is a live object of that kind.
