@@ -263,6 +263,46 @@ TEST(SurfaceTest, ResizeKeepsTheOverlapAndFillsTheRest) {
   }
 }
 
+// A window shrinks and grows back within one activation: the memory stays (no new rows, the
+// kept pixels where they were) and what the surface newly covers is filled, row by row, also
+// where the smaller size had left stale pixels in the rows' unused ends.
+TEST(SurfaceTest, ShrinkAndRegrowKeepTheMemoryAndFillWhatIsNew) {
+  struct Step {
+    int w, h;
+  };
+  Surface s(6, 5, 0);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) s.set(x, y, std::uint32_t(10 * y + x + 1));
+  const std::uint32_t* memory = s.data();
+  // The model: what each pixel must hold after each step.
+  std::vector<std::vector<std::uint32_t>> want(5, std::vector<std::uint32_t>(6));
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) want[y][x] = std::uint32_t(10 * y + x + 1);
+  int w = 6, h = 5;
+  std::uint32_t fill = 100;
+  for (Step step : {Step{2, 3}, Step{6, 5}, Step{1, 1}, Step{4, 5}, Step{6, 2}, Step{5, 4}}) {
+    s.resize(step.w, step.h, fill);
+    for (int y = 0; y < step.h; ++y)
+      for (int x = 0; x < step.w; ++x)
+        if (x >= w || y >= h) want[y][x] = fill;
+    w = step.w, h = step.h;
+    ASSERT_EQ(s.data(), memory) << "reallocated at " << w << "x" << h;
+    ASSERT_EQ(s.width(), w);
+    ASSERT_EQ(s.height(), h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(s.at(x, y), want[y][x]) << w << "x" << h << " at " << x << "," << y;
+    const Surface copy = s;  // a copy is packed to its own width
+    ASSERT_EQ(copy.stride(), w);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(copy.at(x, y), want[y][x]);
+    ++fill;
+  }
+  s.resize(7, 5, 0);  // wider than the memory's rows: new memory, the pixels copied over
+  EXPECT_EQ(s.stride(), 7);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(s.at(x, y), want[y][x]);
+}
+
 // ---------------------------------------------------------------------------------------------
 // PNG files
 

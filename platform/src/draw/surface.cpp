@@ -26,6 +26,7 @@ Surface::Surface(int width, int height, std::uint32_t fill) {
   width_ = width;
   height_ = height;
   stride_ = width;
+  capacity_ = std::size_t(width) * height;
   this->fill(fill);
 }
 
@@ -34,7 +35,8 @@ Surface::Surface(const Surface& o) : width_(o.width_), height_(o.height_), strid
     width_ = height_ = stride_ = 0;
     return;
   }
-  pixels_.reset(new std::uint32_t[std::size_t(width_) * height_]);
+  capacity_ = std::size_t(width_) * height_;
+  pixels_.reset(new std::uint32_t[capacity_]);
   for (int y = 0; y < height_; ++y) std::memcpy(row(y), o.row(y), std::size_t(width_) * 4);
 }
 
@@ -47,8 +49,9 @@ Surface& Surface::operator=(const Surface& o) {
 }
 
 Surface::Surface(Surface&& o) noexcept
-    : width_(o.width_), height_(o.height_), stride_(o.stride_), pixels_(std::move(o.pixels_)) {
+    : width_(o.width_), height_(o.height_), stride_(o.stride_), capacity_(o.capacity_), pixels_(std::move(o.pixels_)) {
   o.width_ = o.height_ = o.stride_ = 0;
+  o.capacity_ = 0;
 }
 
 Surface& Surface::operator=(Surface&& o) noexcept {
@@ -56,8 +59,10 @@ Surface& Surface::operator=(Surface&& o) noexcept {
     width_ = o.width_;
     height_ = o.height_;
     stride_ = o.stride_;
+    capacity_ = o.capacity_;
     pixels_ = std::move(o.pixels_);
     o.width_ = o.height_ = o.stride_ = 0;
+    o.capacity_ = 0;
   }
   return *this;
 }
@@ -71,19 +76,31 @@ void Surface::resize(int width, int height, std::uint32_t fill) {
     return;
   }
   if (std::int64_t(width) * height > kMaxBitmapPixels) throw std::bad_alloc();
+  const int w = std::min(width_, width), h = std::min(height_, height);
+  if (width <= stride_ && std::size_t(stride_) * std::size_t(height) <= capacity_) {
+    // Within the memory it has, the rows stay where they are: nothing is copied, and only the
+    // pixels new to the surface are filled.
+    for (int y = 0; y < height; ++y) {
+      const int kept = y < h ? w : 0;
+      if (kept < width) detail::FillPixels(row(y) + kept, std::size_t(width - kept), fill);
+    }
+    width_ = width;
+    height_ = height;
+    return;
+  }
   // Each pixel is written once: the kept part copied, the rest filled.
   std::unique_ptr<std::uint32_t[]> next(new std::uint32_t[std::size_t(width) * height]);
-  const int w = std::min(width_, width), h = std::min(height_, height);
   for (int y = 0; y < height; ++y) {
     std::uint32_t* dst = next.get() + std::size_t(y) * width;
     const int kept = y < h ? w : 0;
     if (kept > 0) std::memcpy(dst, row(y), std::size_t(kept) * 4);
-    std::fill(dst + kept, dst + width, fill);
+    detail::FillPixels(dst + kept, std::size_t(width - kept), fill);
   }
   pixels_ = std::move(next);
   width_ = width;
   height_ = height;
   stride_ = width;
+  capacity_ = std::size_t(width) * height;
 }
 
 void Surface::fill(std::uint32_t px) {

@@ -27,12 +27,15 @@ class Surface {
   const std::uint32_t* row(int y) const { return pixels_.get() + std::size_t(y) * stride_; }
   std::uint32_t at(int x, int y) const { return row(y)[x]; }  // no bounds check
   void set(int x, int y, std::uint32_t px) { row(y)[x] = px; }
-  // Resizes, keeping the overlapping pixels and filling the rest.
+  // Resizes, keeping the overlapping pixels and filling the rest. The memory is kept when the
+  // surface shrinks, so a window that shrinks and grows back neither allocates nor copies; the
+  // stride then stays that of the larger size.
   void resize(int width, int height, std::uint32_t fill = 0);
   void fill(std::uint32_t px);
 
  private:
   int width_ = 0, height_ = 0, stride_ = 0;
+  std::size_t capacity_ = 0;  // pixels allocated
   std::unique_ptr<std::uint32_t[]> pixels_;
 };
 
