@@ -263,6 +263,20 @@ TEST(SurfaceTest, ResizeKeepsTheOverlapAndFillsTheRest) {
   }
 }
 
+TEST(SurfaceTest, ABitmapTakesPixelsOverWithoutACopy) {
+  Surface s(3, 2, 7);
+  s.set(2, 1, 9);
+  const std::uint32_t* memory = s.data();
+  HBITMAP b = CreateBitmapFromSurface(std::move(s));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(BitmapSurface(b)->data(), memory);
+  EXPECT_EQ(BitmapSurface(b)->at(2, 1), 9u);
+  EXPECT_TRUE(s.empty());
+  EXPECT_TRUE(DeleteObject(b));
+  Surface none;
+  EXPECT_EQ(CreateBitmapFromSurface(std::move(none)), nullptr);
+}
+
 // A window shrinks and grows back within one activation: the memory stays (no new rows, the
 // kept pixels where they were) and what the surface newly covers is filled, row by row, also
 // where the smaller size had left stale pixels in the rows' unused ends.

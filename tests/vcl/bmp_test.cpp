@@ -488,6 +488,27 @@ TEST(BmpFile, SavedBitmapsReadBackTheSame) {
   fs::remove(path);
 }
 
+// A bitmap inside a larger stream (as in a form file): only its own bytes are read, from where
+// the stream stands, and the loaded image holds the decoded pixels themselves.
+TEST(BmpFile, LoadsFromTheMiddleOfAStream) {
+  TBitmap b;
+  b.SetSize(4, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) b.Surface()->set(x, y, std::uint32_t(0x112233 * (x + 1) + 0x400000 * y));
+  std::ostringstream out;
+  b.SaveToStream(out);
+  std::istringstream in("prefix" + out.str());
+  char skip[6];
+  in.read(skip, 6);
+  TBitmap c;
+  c.LoadFromStream(in);
+  ASSERT_EQ(c.Width(), 4);
+  ASSERT_EQ(c.Height(), 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(c.Surface()->at(x, y), b.Surface()->at(x, y)) << x << ", " << y;
+  EXPECT_EQ(c.Surface()->stride(), 4);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The bmpsuite corpus.
 

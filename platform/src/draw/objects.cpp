@@ -356,6 +356,14 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
   return bmp;
 }
 
+HBITMAP CreateBitmapFromSurface(Surface&& pixels) {
+  if (pixels.empty() || pixels.stride() != pixels.width()) return nullptr;
+  auto* bmp = new (std::nothrow) BitmapObj;
+  if (!bmp) return nullptr;
+  bmp->surface = std::move(pixels);
+  return RegisterNew(bmp);
+}
+
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, void* section, DWORD) {
   if (bits) *bits = nullptr;
   if (!info || usage != DIB_RGB_COLORS || section) return nullptr;

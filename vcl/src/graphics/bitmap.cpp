@@ -209,8 +209,12 @@ void TBitmap::LoadFromStream(std::istream& in) {
   const std::vector<std::uint8_t> bytes = ReadAll(in, kMaxBitmapFileBytes, "Bitmap image is not valid");
   DecodedBitmap decoded = DecodeBmp(bytes);
   const int w = decoded.pixels.width(), h = decoded.pixels.height();
-  gdi::HBITMAP image = NewImage(w, h);
-  CopyPixels(decoded.pixels, *gdi::BitmapSurface(image), w, h);
+  // The decoded pixels become the image: a picture's pixels are held once.
+  gdi::HBITMAP image = gdi::CreateBitmapFromSurface(std::move(decoded.pixels));
+  if (!image) {
+    image = NewImage(w, h);
+    CopyPixels(decoded.pixels, *gdi::BitmapSurface(image), w, h);
+  }
   ReplaceImage(image, w, h);
 }
 

@@ -25,6 +25,19 @@ constexpr std::uint64_t kMaxMetafileBytes = std::uint64_t(256) << 20;
 inline std::vector<std::uint8_t> ReadAll(std::istream& in, std::uint64_t limit,
                                          const std::string& invalidPrefix) {
   std::vector<std::uint8_t> buf;
+  // A stream that knows its length gets the buffer at once, instead of by doubling (which holds up
+  // to twice the file while it grows).
+  if (in.good()) {
+    const std::istream::pos_type here = in.tellg();
+    if (here != std::istream::pos_type(-1)) {
+      in.seekg(0, std::ios::end);
+      const std::istream::pos_type end = in.tellg();
+      in.clear();
+      in.seekg(here);
+      if (in && end != std::istream::pos_type(-1) && end > here && std::uint64_t(end - here) <= limit)
+        buf.reserve(std::size_t(end - here));
+    }
+  }
   char chunk[1 << 16];
   for (;;) {
     in.read(chunk, sizeof chunk);

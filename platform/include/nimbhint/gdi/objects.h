@@ -6,6 +6,8 @@
 
 namespace gdi {
 
+class Surface;
+
 bool DeleteObject(HGDIOBJ obj);
 // Live regions, fonts, pens, brushes, bitmaps and DCs (stock objects excluded), for leak checks.
 std::size_t LiveObjectCount();
@@ -93,6 +95,9 @@ constexpr UINT DIB_RGB_COLORS = 0;
 // bits, when given, are top-down rows of 32-bit pixels (width * 4 bytes each); planes must be 1
 // and bitsPerPixel 32, else 0.
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+// A bitmap that takes the pixels over without copying them; 0 (the pixels left as they were) for
+// an empty surface or one whose rows are not packed.
+HBITMAP CreateBitmapFromSurface(Surface&& pixels);
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
                          DWORD offset);
 struct BITMAP {
