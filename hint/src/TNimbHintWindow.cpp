@@ -172,7 +172,13 @@ void TNimbHintWindow::Paint() {
   if (!shape) return;
   const bool geometric = !shape->fromText;
 
-  if (geometric) FillGradUpDown(clGray, clGray, Width(), Height());
+  if (geometric) {
+    // The grey base shows only where the background leaves pixels unpainted; where it leaves
+    // none, only the base's pen settings remain of it.
+    canvas.Pen().SetStyle(psSolid);
+    canvas.Pen().SetMode(pmCopy);
+    if (!BackgroundCovers(Width(), Height())) FillGradUpDown(clGray, clGray, Width(), Height());
+  }
   canvas.Brush().SetColor(geometric ? FSettings->TextColor() : clBlack);
   gdi::HDC dc = canvas.Handle();
   gdi::FillRgn(dc, FShadowRgn, canvas.Brush().Handle());
@@ -193,6 +199,44 @@ void TNimbHintWindow::Paint() {
     FBackgroundSwitched = false;
     FSettings->OnBackgroundKindChange(FSettings);  // last: the handler may change anything
   }
+}
+
+// Paint covers every pixel of the window (the geometric kinds with their grey base, the text
+// kinds with a background that covers), so erasing the background first would only be painted over.
+void TNimbHintWindow::WndProc(TMessage& msg) {
+  if (msg.Msg == gdi::WM_ERASEBKGND && FSettings) {
+    if (const ShapeKindRow* shape = FindShapeKind(FSettings->ShapeKind());
+        shape && (!shape->fromText || BackgroundCovers(Width(), Height()))) {
+      msg.Result = 1;
+      return;
+    }
+  }
+  THintWindow::WndProc(msg);
+}
+
+// Whether PaintBackground(width, height) paints every pixel of the rectangle: the fills do (the
+// diagonal ones with a solid pen in copy mode), and so do tiles of a plain bitmap.
+bool TNimbHintWindow::BackgroundCovers(int width, int height) {
+  if (!FSettings || width <= 0 || height <= 0) return false;
+  switch (FSettings->BackgroundKind()) {
+    case bkFill:
+      switch (FSettings->FillMode()) {
+        case GradUpDown:
+        case GradLeftRight: return true;
+        case GradDiagonal1:
+        case GradDiagonal2: return Canvas().Pen().Style() == psSolid && Canvas().Pen().Mode() == pmCopy;
+      }
+      return false;
+    case bkPicture: {
+      TPicture* picture = FSettings->Picture();
+      if (picture->Bitmap()->Empty()) return false;
+      auto* bitmap = dynamic_cast<TBitmap*>(picture->Graphic());
+      if (!bitmap || typeid(*bitmap) != typeid(TBitmap) || bitmap->Empty()) return false;
+      const gdi::Surface* pixels = bitmap->Surface();
+      return pixels && pixels->width() >= bitmap->Width() && pixels->height() >= bitmap->Height();
+    }
+  }
+  return false;
 }
 
 void TNimbHintWindow::PaintBackground(int width, int height) {

@@ -320,6 +320,60 @@ TEST_F(ScreenTest, EveryKindShowsItsShapeBackgroundFrameAndText) {
       }
 }
 
+// The window skips the background erase (and the geometric kinds their grey base) where the
+// paint covers every pixel anyway. Whatever the surface held before a repaint must be gone from
+// the whole shape afterwards, covering or not: poisoned pixels would show the skip was wrong.
+TEST_F(ScreenTest, ARepaintLeavesNothingOfTheOldPixels) {
+  constexpr gdi::COLORREF kPoison = gdi::RGB(1, 2, 3);
+  TBitmap empty;
+  struct Background {
+    const char* name;
+    TBackgroundKind kind;
+    TFillType fill;
+    TBitmap* picture;
+    TPenStyle pen;
+  };
+  const Background backgrounds[] = {{"up-down", bkFill, GradUpDown, nullptr, psSolid},
+                                    {"left-right", bkFill, GradLeftRight, nullptr, psSolid},
+                                    {"diagonal 1", bkFill, GradDiagonal1, nullptr, psSolid},
+                                    {"diagonal 2", bkFill, GradDiagonal2, nullptr, psSolid},
+                                    {"diagonal 1, clear pen", bkFill, GradDiagonal1, nullptr, psClear},
+                                    {"tiles", bkPicture, GradUpDown, &tile_, psSolid},
+                                    {"empty picture", bkPicture, GradUpDown, &empty, psSolid}};
+  for (TShapeKind kind : {skEllipse, skCircle, skRectangle, skRoundRectangle, skText, skNotText})
+    for (const Background& b : backgrounds) {
+      SCOPED_TRACE(std::string(ShapeKindNames()[kind]) + " / " + b.name);
+      settings_->SetShapeKind(kind);
+      settings_->SetFillMode(b.fill);
+      settings_->SetPicture(b.picture);
+      settings_->SetBackgroundKind(b.kind);
+      const std::string text = "Poisoned hint";
+      Show(window_, AppRect(window_, text, 200, 200), text);
+      window_->Canvas().Pen().SetStyle(b.pen);
+      const gdi::HWND h = window_->Handle();
+      gdi::HDC dc = gdi::GetDC(h);
+      gdi::HBRUSH poison = gdi::CreateSolidBrush(kPoison);
+      const gdi::RECT all{0, 0, window_->Width(), window_->Height()};
+      gdi::FillRect(dc, &all, poison);
+      gdi::DeleteObject(poison);
+      gdi::ReleaseDC(h, dc);
+      gdi::InvalidateRect(h, nullptr, true);
+      gdi::UpdateWindow(h);
+      const gdi::Surface screen = desktop_->Capture();
+      const gdi::RECT rc = WindowRect(window_);
+      gdi::HRGN shape = InstalledRegion(window_);
+      ASSERT_NE(shape, nullptr);
+      int inside = 0;
+      for (const gdi::RECT& r : gdi::RegionRects(shape))
+        for (int y = r.top; y < r.bottom; ++y)
+          for (int x = r.left; x < r.right; ++x, ++inside)
+            ASSERT_NE(screen.at(rc.left + x, rc.top + y), gdi::PixelFromColorRef(kPoison)) << x << "," << y;
+      EXPECT_GT(inside, 0);
+      gdi::DeleteObject(shape);
+      window_->Canvas().Pen().SetStyle(psSolid);
+    }
+}
+
 TEST_F(ScreenTest, ShadowOfGeometricKindsNeverShows) {
   for (TShapeKind kind : {skEllipse, skCircle, skRectangle, skRoundRectangle}) {
     SCOPED_TRACE(ShapeKindNames()[kind]);

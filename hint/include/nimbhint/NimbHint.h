@@ -100,6 +100,8 @@ class TNimbHintWindow : public vcl::THintWindow {
 
  protected:
   void CreateParams(vcl::TCreateParams& params) override;
+  // No background erase where Paint covers the whole window.
+  void WndProc(vcl::TMessage& msg) override;
   void Paint() override;
   // The settings component going away makes the window a standard hint window in full at once:
   // no window region, the border back (the handle is made again, so a hint showing at that
@@ -119,6 +121,7 @@ class TNimbHintWindow : public vcl::THintWindow {
   bool IsTrueTypeFont(TFont* font);
   gdi::SIZE MeasureText(const std::string& text);
   void AdoptRegions(const HintRegions& regions);
+  bool BackgroundCovers(int width, int height);
 
   gdi::HRGN FShapeRgn = nullptr;
   gdi::HRGN FFrameRgn = nullptr;
