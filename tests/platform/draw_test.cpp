@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 #include "dc_fixture.h"
+#include "draw/gdi_internal.h"
 #include "nimbhint/gdi.h"
 
 using namespace gdi;
@@ -228,6 +229,64 @@ TEST_F(Frame, FollowsTheViewportAndTheClip) {
   EXPECT_EQ(dctest::Mismatches(
                 m, [&](int x, int y) { return y < 6 && FramePixel(shape, x - 3, y - 3, 1, 1) ? kInk : kBg; }),
             "");
+}
+
+// The one-pixel frame, painted row by row, through clips of many bands (ellipses, unions with
+// gaps) and moved viewports, against the frame rule built with region calls: the region less the
+// pixels whose four neighbours all lie in it, filled through the same clip. The drawn area too.
+TEST_F(Frame, OnePixelFramesThroughBandedClipsMatchTheRegionRule) {
+  std::mt19937 rng(4711);
+  std::uniform_int_distribution<int> coord(-6, 46), count(1, 6), kind(0, 2);
+  auto randomRegion = [&]() -> HRGN {
+    if (kind(rng) == 0) return CreateEllipticRgn(coord(rng), coord(rng), coord(rng) + 20, coord(rng) + 12);
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    for (int i = count(rng); i > 0; --i) {
+      int l = coord(rng), t = coord(rng), rr = coord(rng), b = coord(rng);
+      if (l > rr) std::swap(l, rr);
+      if (t > b) std::swap(t, b);
+      Obj<HRGN> part(i % 2 ? CreateRectRgn(l, t, rr + 1, b + 1) : CreateEllipticRgn(l, t, rr + 3, b + 3));
+      CombineRgn(r, r, part, i % 3 == 0 ? RGN_XOR : RGN_OR);
+    }
+    return r;
+  };
+  for (int round = 0; round < 300; ++round) {
+    Obj<HRGN> shape(randomRegion());
+    Obj<HRGN> clip(randomRegion());
+    const bool clipped = round % 4 != 0;
+    const POINT org{round % 3 == 0 ? coord(rng) / 4 : 0, round % 3 == 0 ? coord(rng) / 4 : 0};
+    // The interior: shape moved by one pixel each way, all intersected with the shape.
+    Obj<HRGN> interior(CreateRectRgn(0, 0, 0, 0));
+    CombineRgn(interior, shape, nullptr, RGN_COPY);
+    for (const POINT d : {POINT{1, 0}, POINT{-1, 0}, POINT{0, 1}, POINT{0, -1}}) {
+      Obj<HRGN> moved(CreateRectRgn(0, 0, 0, 0));
+      CombineRgn(moved, shape, nullptr, RGN_COPY);
+      OffsetRgn(moved, d.x, d.y);
+      CombineRgn(interior, interior, moved, RGN_AND);
+    }
+    Obj<HRGN> border(CreateRectRgn(0, 0, 0, 0));
+    CombineRgn(border, shape, interior, RGN_DIFF);
+
+    MemDC fast(40, 40, kBg), slow(40, 40, kBg);
+    Obj<HBRUSH> brush(CreateSolidBrush(kInk));
+    for (HDC dc : {fast.dc(), slow.dc()}) {
+      if (clipped) SelectClipRgn(dc, clip);
+      SetViewportOrgEx(dc, org.x, org.y, nullptr);
+      detail::AsDC(dc)->drawnAny = false;
+    }
+    ASSERT_TRUE(FrameRgn(fast.dc(), shape, brush, 1, 1));
+    ASSERT_TRUE(FillRgn(slow.dc(), border, brush));
+    const std::string what = "round " + std::to_string(round) + ": " + RectTable(RegionRects(shape));
+    ASSERT_EQ(dctest::Mismatches(fast, [&](int x, int y) { return slow.at(x, y); }), "") << what;
+    const detail::DCObj* a = detail::AsDC(fast.dc());
+    const detail::DCObj* b = detail::AsDC(slow.dc());
+    ASSERT_EQ(a->drawnAny, b->drawnAny) << what;
+    if (a->drawnAny) {
+      EXPECT_EQ(a->drawnBounds.left, b->drawnBounds.left) << what;
+      EXPECT_EQ(a->drawnBounds.top, b->drawnBounds.top) << what;
+      EXPECT_EQ(a->drawnBounds.right, b->drawnBounds.right) << what;
+      EXPECT_EQ(a->drawnBounds.bottom, b->drawnBounds.bottom) << what;
+    }
+  }
 }
 
 // Independent reference: at step i along the major axis the exact minor coordinate, in absolute

@@ -864,10 +864,15 @@ bool FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int w, int h) {
   bool paint = false;
   if (!dc || !r || !ResolveBrushArg(brush, px, paint)) return false;
   if (!paint || (w <= 0 && h <= 0)) return true;
-  Rgn frame;
-  InnerBorder(r->r, w, h, frame.get());
   DrawTarget t;
   GetDrawTarget(dc, t);
+  // The common one-pixel frame row by row; other widths through the border as a region.
+  if (w == 1 && h == 1) {
+    PaintOnePixelFrame(dc, t, r->r, px);
+    return true;
+  }
+  Rgn frame;
+  InnerBorder(r->r, w, h, frame.get());
   PaintLogicalRegion(dc, t, *frame.get(), px, R2_COPYPEN);
   return true;
 }

@@ -235,6 +235,10 @@ void TargetOf(DCObj* dc, DrawTarget& out);
 // Records that a rectangle of the surface was painted (window DCs report it on release).
 void NoteDrawn(DCObj* dc, const pixman_box32_t& box);
 
+// FrameRgn's 1 x 1 frame of a region in logical coordinates, painted through the target's clip:
+// the region's pixels with a left, right, upper or lower neighbour outside it (frame.cpp).
+void PaintOnePixelFrame(DCObj* dc, DrawTarget& t, const pixman_region32_t& logical, std::uint32_t px);
+
 // Fills the region (surface coordinates, already clipped) with a solid pixel value.
 void FillRegionPixels(Surface& s, const pixman_region32_t& rgn, std::uint32_t pixel);
 
