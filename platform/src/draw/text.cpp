@@ -1,6 +1,6 @@
 // Text: measuring and drawing strings with a DC's font (TextOutA, DrawTextA's line breaking),
 // underline and strike-out bars, and text recorded in paths. Fonts themselves are fonts.cpp.
-#include "draw/blend.h"
+#include "draw/glyph_blend.h"
 #include "draw/text_internal.h"
 
 #include <algorithm>
@@ -108,61 +108,43 @@ bool PaintLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<
     pixman_region32_fini(&r);
   }
 
-  // The coverage of the whole line, inside the clip's extents, as one mask.
+  // The glyphs' coverage inside the clip's extents, and the ink box around all of it.
   pixman_box32_t ink{};
   bool inkAny = false;
+  std::vector<GlyphInk> glyphs;
+  std::vector<std::vector<std::uint8_t>> rendered;  // coverage of glyphs too large to keep
+  glyphs.reserve(line.text.size());
   ForEachGlyph(face, line, [&](std::size_t, unsigned char byte, std::int64_t pen) {
     const Glyph& g = face.GlyphFor(byte);
     if (g.width <= 0 || g.height <= 0) return;
     const std::int64_t gx = ox + pen + g.left, gy = base + g.top;
-    UnionBox(ink, inkAny, Intersect(ClampedBox(gx, gy, gx + g.width, gy + g.height), clipExt));
-  });
-  for (const Bar& b : bars)
-    UnionBox(ink, inkAny, Intersect(ClampedBox(ox + b.x0, base + b.y0, ox + b.x1, base + b.y1), clipExt));
-  if (inkAny) {
-    const int mw = ink.x2 - ink.x1, mh = ink.y2 - ink.y1;
-    std::vector<std::uint8_t> mask(std::size_t(mw) * std::size_t(mh), 0);
-    std::vector<std::uint8_t> scratch;
-    ForEachGlyph(face, line, [&](std::size_t, unsigned char byte, std::int64_t pen) {
-      const Glyph& g = face.GlyphFor(byte);
-      if (g.width <= 0 || g.height <= 0) return;
-      const std::int64_t gx = ox + pen + g.left, gy = base + g.top;
-      const pixman_box32_t b = Intersect(ClampedBox(gx, gy, gx + g.width, gy + g.height), ink);
-      if (BoxEmpty(b)) return;
-      const std::uint8_t* cov = g.coverage.data();
-      if (!g.coverageKept) {
-        if (!face.RenderCoverage(byte, scratch)) return;
-        cov = scratch.data();
-      }
-      for (int py = b.y1; py < b.y2; ++py) {
-        const std::uint8_t* src = cov + std::size_t(py - gy) * std::size_t(g.width) + std::size_t(b.x1 - gx);
-        std::uint8_t* dst =
-            mask.data() + std::size_t(py - ink.y1) * std::size_t(mw) + std::size_t(b.x1 - ink.x1);
-        for (int px = 0; px < b.x2 - b.x1; ++px) dst[px] = std::max(dst[px], src[px]);
-      }
-    });
-    for (const Bar& bar : bars) {
-      const pixman_box32_t b =
-          Intersect(ClampedBox(ox + bar.x0, base + bar.y0, ox + bar.x1, base + bar.y1), ink);
-      for (int py = b.y1; py < b.y2; ++py)
-        std::fill_n(mask.data() + std::size_t(py - ink.y1) * std::size_t(mw) + std::size_t(b.x1 - ink.x1),
-                    std::max(0, b.x2 - b.x1), std::uint8_t(255));
+    const pixman_box32_t b = Intersect(ClampedBox(gx, gy, gx + g.width, gy + g.height), clipExt);
+    if (BoxEmpty(b)) return;
+    const std::uint8_t* cov = g.coverage.data();
+    if (!g.coverageKept) {
+      rendered.emplace_back();
+      if (!face.RenderCoverage(byte, rendered.back())) return;
+      cov = rendered.back().data();
     }
+    glyphs.push_back({b, cov, gx, gy, g.width});
+    UnionBox(ink, inkAny, b);
+  });
+  std::vector<pixman_box32_t> barBoxes;
+  for (const Bar& b : bars) {
+    const pixman_box32_t box = Intersect(ClampedBox(ox + b.x0, base + b.y0, ox + b.x1, base + b.y1), clipExt);
+    if (BoxEmpty(box)) continue;
+    barBoxes.push_back(box);
+    UnionBox(ink, inkAny, box);
+  }
+  if (inkAny) {
     pixman_region32_t r;
     pixman_region32_init(&r);
-    pixman_region32_intersect_rect(&r, &t.clip(), ink.x1, ink.y1, std::uint32_t(mw), std::uint32_t(mh));
-    int n = 0;
-    const pixman_box32_t* boxes = RegionBoxes(r, n);
+    pixman_region32_intersect_rect(&r, &t.clip(), ink.x1, ink.y1, std::uint32_t(ink.x2 - ink.x1),
+                                   std::uint32_t(ink.y2 - ink.y1));
     const std::uint32_t colour = PixelFromColorRef(dc->st.textColor);
-    bool paintedAny = false;
-    for (int i = 0; i < n; ++i) {
-      const pixman_box32_t& b = boxes[i];
-      for (int py = b.y1; py < b.y2; ++py) {
-        std::uint32_t* row = s.row(py);
-        const std::uint8_t* m = mask.data() + std::size_t(py - ink.y1) * std::size_t(mw) + (b.x1 - ink.x1);
-        if (BlendSpan(row + b.x1, m, b.x2 - b.x1, colour)) paintedAny = true;
-      }
-    }
+    const bool paintedAny = barBoxes.empty() && GlyphsApart(glyphs)
+                                ? BlendGlyphByGlyph(s, r, glyphs, colour)
+                                : BlendThroughMask(s, r, ink, glyphs, barBoxes, colour);
     if (paintedAny) UnionBox(drawn, drawnAny, *pixman_region32_extents(&r));
     pixman_region32_fini(&r);
   }
