@@ -57,8 +57,8 @@ struct Case {
   std::string text;
   int requestW = 0, requestH = 0;  // 0: the size the hint takes for its text
   std::string label, group;
-  TRect request{};   // the rectangle the application asks for, measured at start-up
-  int w = 0, h = 0;  // the window's size that follows from it
+  TRect request{};     // the rectangle the application asks for, measured at start-up
+  int w = 0, h = 0;    // the window's size that follows from it
   int sw = 0, sh = 0;  // the box the geometric outline is made in (the window less 4 rows)
 };
 
@@ -87,7 +87,9 @@ struct Scene {
     window = static_cast<TNimbHintWindow*>(Application->HintWindow());
   }
   ~Scene() { ShutDown(); }
-  static TColor TileColor(int x, int y) { return ((x / 6 + y / 6) % 2) ? RGB(250, 200, 120) : RGB(255, 236, 170); }
+  static TColor TileColor(int x, int y) {
+    return ((x / 6 + y / 6) % 2) ? RGB(250, 200, 120) : RGB(255, 236, 170);
+  }
 
   void Style(TShapeKind kind, Background bg) {
     settings->SetShapeKind(kind);
@@ -127,7 +129,8 @@ struct Scene {
       for (gdi::DWORD i = 0; i < data->rdh.nCount; ++i) {
         const gdi::RECT b = boxes[i];
         for (int y = std::max(0, int(b.top)); y < std::min(h, int(b.bottom)); ++y)
-          for (int x = std::max(0, int(b.left)); x < std::min(w, int(b.right)); ++x) mask[std::size_t(y) * w + x] = 1;
+          for (int x = std::max(0, int(b.left)); x < std::min(w, int(b.right)); ++x)
+            mask[std::size_t(y) * w + x] = 1;
       }
     }
     gdi::DeleteObject(rgn);
@@ -202,7 +205,9 @@ void CairoOutline(cairo_t* cr, const Case& c) {
   };
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   switch (c.kind) {
-    case skEllipse: ellipse(0, 0, w, h); break;
+    case skEllipse:
+      ellipse(0, 0, w, h);
+      break;
     case skCircle: {
       const int a = w / 6, b = w / 2;
       ellipse(0, 0, b + a, h);
@@ -277,7 +282,8 @@ void CairoMask(cairo_surface_t* mask, const cairo_path_t* outline, const Case& c
 }
 
 // Grey base, shadow, background, text, frame; through the outline as a clip when `clip`.
-void CairoPicture(cairo_surface_t* target, cairo_surface_t* mask, cairo_surface_t* tile, const Case& c, bool clip) {
+void CairoPicture(cairo_surface_t* target, cairo_surface_t* mask, cairo_surface_t* tile, const Case& c,
+                  bool clip) {
   const bool geometric = c.kind < skText;
   cairo_t* cr = cairo_create(target);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -399,7 +405,8 @@ bool CheckOutlines(std::vector<Case>& cases, const char* dumpDir) {
       if (gdi::Surface* surface = gdi::DCSurface(s.window->Canvas().Handle(), &origin)) {
         gdi::Surface copy(c.w, c.h);
         for (int y = 0; y < c.h; ++y)
-          for (int x = 0; x < c.w; ++x) copy.set(x, y, ours[std::size_t(y) * c.w + x] ? surface->at(origin.x + x, origin.y + y) : 0);
+          for (int x = 0; x < c.w; ++x)
+            copy.set(x, y, ours[std::size_t(y) * c.w + x] ? surface->at(origin.x + x, origin.y + y) : 0);
         gdi::WritePng(copy, std::string(dumpDir) + "/" + name + "-hint.png");
       }
       CairoSurfaces cs(c);
@@ -450,8 +457,8 @@ class ComparisonReporter : public benchmark::ConsoleReporter {
       const double ratio = f["Hint"] / cairo;
       slower += ratio > 1;
       std::printf("| %s | %.1f | %.1f | %s | %s%.2f%s | %.1f | %.1f |\n", label.c_str(), f["Hint"], cairo,
-                  clipFaster ? "clip" : "mask", ratio > 1 ? "**" : "", ratio, ratio > 1 ? "**" : "", f["Memset"],
-                  f["Hint"] / f["Memset"]);
+                  clipFaster ? "clip" : "mask", ratio > 1 ? "**" : "", ratio, ratio > 1 ? "**" : "",
+                  f["Memset"], f["Hint"] / f["Memset"]);
     }
     std::printf("\n%d of %zu cases at or below cairo\n", int(rows.size()) - slower, rows.size());
   }
@@ -484,9 +491,10 @@ std::vector<Case> MakeCases() {
   const int sizes[][2] = {{250, 30}, {500, 100}, {1000, 300}, {1920, 1080}};
   for (const auto& [w, h] : sizes)
     for (int bg = 0; bg < 5; ++bg)
-      cases.push_back({skEllipse, Background(bg), kText40, w, h,
-                       "skEllipse " + std::to_string(w) + "x" + std::to_string(h) + "/" + kBackgroundNames[bg],
-                       "window"});
+      cases.push_back(
+          {skEllipse, Background(bg), kText40, w, h,
+           "skEllipse " + std::to_string(w) + "x" + std::to_string(h) + "/" + kBackgroundNames[bg],
+           "window"});
   // Each case's window size, as the hint makes it.
   Scene& s = TheScene();
   for (Case& c : cases) {
@@ -527,18 +535,20 @@ int main(int argc, char** argv) {
   static std::vector<Case> cases = MakeCases();
   for (const Case& c : cases) {
     const auto unit = c.w * c.h > 200000 ? benchmark::kMillisecond : benchmark::kMicrosecond;
-    benchmark::RegisterBenchmark(("Hint/" + c.label).c_str(), [&c](benchmark::State& s) { RunHint(s, c); })
-        ->Unit(unit);
+    benchmark::RegisterBenchmark(("Hint/" + c.label).c_str(), [&c](benchmark::State& s) {
+      RunHint(s, c);
+    })->Unit(unit);
 #ifdef NIMBHINT_HAVE_CAIRO
-    benchmark::RegisterBenchmark(("CairoClip/" + c.label).c_str(),
-                                 [&c](benchmark::State& s) { RunCairo(s, c, true); })
-        ->Unit(unit);
-    benchmark::RegisterBenchmark(("CairoMask/" + c.label).c_str(),
-                                 [&c](benchmark::State& s) { RunCairo(s, c, false); })
-        ->Unit(unit);
+    benchmark::RegisterBenchmark(("CairoClip/" + c.label).c_str(), [&c](benchmark::State& s) {
+      RunCairo(s, c, true);
+    })->Unit(unit);
+    benchmark::RegisterBenchmark(("CairoMask/" + c.label).c_str(), [&c](benchmark::State& s) {
+      RunCairo(s, c, false);
+    })->Unit(unit);
 #endif
-    benchmark::RegisterBenchmark(("Memset/" + c.label).c_str(), [&c](benchmark::State& s) { RunMemset(s, c); })
-        ->Unit(unit);
+    benchmark::RegisterBenchmark(("Memset/" + c.label).c_str(), [&c](benchmark::State& s) {
+      RunMemset(s, c);
+    })->Unit(unit);
   }
 #ifdef NIMBHINT_HAVE_CAIRO
   if (!CheckOutlines(cases, dumpDir)) {

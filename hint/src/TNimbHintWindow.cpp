@@ -222,9 +222,11 @@ bool TNimbHintWindow::BackgroundCovers(int width, int height) {
     case bkFill:
       switch (FSettings->FillMode()) {
         case GradUpDown:
-        case GradLeftRight: return true;
+        case GradLeftRight:
+          return true;
         case GradDiagonal1:
-        case GradDiagonal2: return Canvas().Pen().Style() == psSolid && Canvas().Pen().Mode() == pmCopy;
+        case GradDiagonal2:
+          return Canvas().Pen().Style() == psSolid && Canvas().Pen().Mode() == pmCopy;
       }
       return false;
     case bkPicture: {

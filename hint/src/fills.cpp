@@ -90,7 +90,8 @@ void TNimbHintWindow::FillGradUpDown(TColor startColor, TColor endColor, int wid
   // Band k covers rows MulDiv(k, height, 256) up to MulDiv(k + 1, height, 256).
   std::vector<gdi::COLORREF> rows(std::size_t(std::max(height, 0)));
   for (int k = 0; k <= 255; ++k) {
-    const int top = std::max(MulDivBy<256>(k, height), 0), bottom = std::min(MulDivBy<256>(k + 1, height), height);
+    const int top = std::max(MulDivBy<256>(k, height), 0),
+              bottom = std::min(MulDivBy<256>(k + 1, height), height);
     if (top < bottom) std::fill(rows.begin() + top, rows.begin() + bottom, gdi::COLORREF(ramp.Rounded255(k)));
   }
   canvas.Brush().SetColor(ramp.Rounded255(255));
@@ -104,7 +105,8 @@ void TNimbHintWindow::FillGradLeftRight(TColor startColor, TColor endColor, int 
   canvas.Pen().SetMode(pmCopy);
   if (width <= 0) return;  // a zero width would divide by zero: nothing to draw
   const Ramp ramp(startColor, endColor);
-  const std::vector<gdi::COLORREF> columns = StepColours(width + 1, [&](int k) { return ramp.Truncated(k, width); });
+  const std::vector<gdi::COLORREF> columns =
+      StepColours(width + 1, [&](int k) { return ramp.Truncated(k, width); });
   canvas.Brush().SetColor(TColor(columns.back()));
   if (gdi::FillColumns(canvas.Handle(), 0, 0, height, columns)) return;
   detail::FillGradLeftRightByCalls(canvas, startColor, endColor, width, height);

@@ -7,7 +7,8 @@
 
 namespace nimbhint::detail {
 
-void FillGradUpDownByCalls(vcl::TCanvas& canvas, vcl::TColor startColor, vcl::TColor endColor, int width, int height);
+void FillGradUpDownByCalls(vcl::TCanvas& canvas, vcl::TColor startColor, vcl::TColor endColor, int width,
+                           int height);
 void FillGradLeftRightByCalls(vcl::TCanvas& canvas, vcl::TColor startColor, vcl::TColor endColor, int width,
                               int height);
 void FillGradDiagonal1ByCalls(vcl::TCanvas& canvas, vcl::TColor startColor, vcl::TColor endColor, int width,

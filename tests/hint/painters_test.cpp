@@ -10,12 +10,12 @@ namespace {
 
 class Painters : public TNimbHintWindow {
  public:
-  using TNimbHintWindow::TNimbHintWindow;
   using TNimbHintWindow::FillGradDiagonal1;
   using TNimbHintWindow::FillGradDiagonal2;
   using TNimbHintWindow::FillGradLeftRight;
   using TNimbHintWindow::FillGradUpDown;
   using TNimbHintWindow::PaintBackground;
+  using TNimbHintWindow::TNimbHintWindow;
 };
 
 class BatchedPainters : public HintTest {
@@ -40,15 +40,16 @@ class BatchedPainters : public HintTest {
     return px;
   }
   // The whole surface in one colour, past the clip too, so that both passes start alike.
-  void Clear() {
-    gdi::DCSurface(w_->Canvas().Handle())->fill(0x123456);
-  }
+  void Clear() { gdi::DCSurface(w_->Canvas().Handle())->fill(0x123456); }
   gdi::HRGN RandomShape() {
     std::uniform_int_distribution<int> c(-10, kSize + 10), kind(0, 3);
     switch (kind(rng_)) {
-      case 0: return nullptr;
-      case 1: return gdi::CreateEllipticRgn(c(rng_) / 3, c(rng_) / 3, kSize - c(rng_) / 3, kSize - c(rng_) / 4);
-      case 2: return gdi::CreateRoundRectRgn(c(rng_) / 4, c(rng_) / 4, kSize - c(rng_) / 4, kSize / 2, 25, 25);
+      case 0:
+        return nullptr;
+      case 1:
+        return gdi::CreateEllipticRgn(c(rng_) / 3, c(rng_) / 3, kSize - c(rng_) / 3, kSize - c(rng_) / 4);
+      case 2:
+        return gdi::CreateRoundRectRgn(c(rng_) / 4, c(rng_) / 4, kSize - c(rng_) / 4, kSize / 2, 25, 25);
       default: {
         gdi::HRGN r = gdi::CreateRectRgn(0, 0, 0, 0);
         for (int i = 0; i < 5; ++i) {
@@ -100,10 +101,22 @@ TEST_F(BatchedPainters, PaintWhatTheirLoopsOfCallsPaint) {
       setPen();
       TCanvas& canvas = w_->Canvas();
       switch (painter) {
-        case 0: pass ? detail::FillGradUpDownByCalls(canvas, from, to, width, height) : w_->FillGradUpDown(from, to, width, height); break;
-        case 1: pass ? detail::FillGradLeftRightByCalls(canvas, from, to, width, height) : w_->FillGradLeftRight(from, to, width, height); break;
-        case 2: pass ? detail::FillGradDiagonal1ByCalls(canvas, from, to, width, height) : w_->FillGradDiagonal1(from, to, width, height); break;
-        case 3: pass ? detail::FillGradDiagonal2ByCalls(canvas, from, to, width, height) : w_->FillGradDiagonal2(from, to, width, height); break;
+        case 0:
+          pass ? detail::FillGradUpDownByCalls(canvas, from, to, width, height)
+               : w_->FillGradUpDown(from, to, width, height);
+          break;
+        case 1:
+          pass ? detail::FillGradLeftRightByCalls(canvas, from, to, width, height)
+               : w_->FillGradLeftRight(from, to, width, height);
+          break;
+        case 2:
+          pass ? detail::FillGradDiagonal1ByCalls(canvas, from, to, width, height)
+               : w_->FillGradDiagonal1(from, to, width, height);
+          break;
+        case 3:
+          pass ? detail::FillGradDiagonal2ByCalls(canvas, from, to, width, height)
+               : w_->FillGradDiagonal2(from, to, width, height);
+          break;
         default: {
           TGraphic* g = settings_->Picture()->Graphic();
           if (pass)

@@ -24,8 +24,10 @@ constexpr COLORREF kBack = RGB(10, 20, 30);
 HRGN RandomClip(std::mt19937& rng, int w, int h, HDC dc) {
   std::uniform_int_distribution<int> kind(0, 4), xs(-4, w + 4), ys(-4, h + 4);
   switch (kind(rng)) {
-    case 0: return nullptr;
-    case 1: return CreateEllipticRgn(xs(rng) / 2, ys(rng) / 2, w - xs(rng) / 3, h - ys(rng) / 3);
+    case 0:
+      return nullptr;
+    case 1:
+      return CreateEllipticRgn(xs(rng) / 2, ys(rng) / 2, w - xs(rng) / 3, h - ys(rng) / 3);
     case 2: {
       BeginPath(dc);
       SetBkMode(dc, TRANSPARENT);
@@ -95,7 +97,9 @@ class Batches : public GdiTest {
     Obj<HFONT> font(CreateFontIndirectA(&lf));
     HGDIOBJ old = SelectObject(scratch.dc(), font);
     for (int round = 0; round < rounds; ++round) {
-      const Scene s{size_(rng_), size_(rng_), {round % 3 ? 0 : coord_(rng_) / 5, round % 3 ? 0 : coord_(rng_) / 5},
+      const Scene s{size_(rng_),
+                    size_(rng_),
+                    {round % 3 ? 0 : coord_(rng_) / 5, round % 3 ? 0 : coord_(rng_) / 5},
                     RandomClip(rng_, size_(rng_), size_(rng_), scratch.dc())};
       fn(s, "round " + std::to_string(round));
       if (s.clip) DeleteObject(s.clip);
@@ -184,7 +188,8 @@ TEST_F(Batches, TilesCopyWhatABitBltPerTileCopies) {
     const int x = coord_(rng_) - 30, y = coord_(rng_) - 30;
     ASSERT_TRUE(TileBlt(p.fast.dc(), x, y, columns, rows, cx, cy, source.dc()));
     for (int c = 0; c < columns; ++c)
-      for (int r = 0; r < rows; ++r) BitBlt(p.slow.dc(), x + c * cx, y + r * cy, cx, cy, source.dc(), 0, 0, SRCCOPY);
+      for (int r = 0; r < rows; ++r)
+        BitBlt(p.slow.dc(), x + c * cx, y + r * cy, cx, cy, source.dc(), 0, 0, SRCCOPY);
     p.ExpectSame(what);
   });
 }

@@ -1,12 +1,12 @@
 // Blending glyph by glyph against the line's coverage mask: for glyphs that do not overlap, on
 // random coverage (runs of 0 and 255 among the shades), glyph sizes and gaps, clips and colours,
 // both paint the same pixels and report painting alike.
+#include "draw/glyph_blend.h"
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
 #include "draw/gdi_internal.h"
-#include "draw/glyph_blend.h"
 
 using namespace gdi;
 using namespace gdi::detail;
@@ -58,11 +58,12 @@ TEST(GlyphBlend, GlyphByGlyphPaintsWhatTheLineMaskPaints) {
       pixman_region32_union_rect(&clip, &clip, l, t, unsigned(r - l + 1), unsigned(b - t + 1));
     }
     if (round % 5 == 0) pixman_region32_reset(&clip, &line.ink);
-    pixman_region32_intersect_rect(&clip, &clip, line.ink.x1, line.ink.y1, unsigned(line.ink.x2 - line.ink.x1),
-                                   unsigned(line.ink.y2 - line.ink.y1));
+    pixman_region32_intersect_rect(&clip, &clip, line.ink.x1, line.ink.y1,
+                                   unsigned(line.ink.x2 - line.ink.x1), unsigned(line.ink.y2 - line.ink.y1));
     Surface byGlyph(w, h, 0x00123456), byMask(w, h, 0x00123456);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) byGlyph.set(x, y, std::uint32_t(rng()) | 0xFF000000u), byMask.set(x, y, byGlyph.at(x, y));
+      for (int x = 0; x < w; ++x)
+        byGlyph.set(x, y, std::uint32_t(rng()) | 0xFF000000u), byMask.set(x, y, byGlyph.at(x, y));
     const std::uint32_t colour = std::uint32_t(rng()) & 0xFFFFFF;
     const bool a = BlendGlyphByGlyph(byGlyph, clip, line.glyphs, colour);
     const bool b = BlendThroughMask(byMask, clip, line.ink, line.glyphs, {}, colour);

@@ -304,7 +304,8 @@ TEST(SurfaceTest, ShrinkAndRegrowKeepTheMemoryAndFillWhatIsNew) {
     ASSERT_EQ(s.width(), w);
     ASSERT_EQ(s.height(), h);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) ASSERT_EQ(s.at(x, y), want[y][x]) << w << "x" << h << " at " << x << "," << y;
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(s.at(x, y), want[y][x]) << w << "x" << h << " at " << x << "," << y;
     const Surface copy = s;  // a copy is packed to its own width
     ASSERT_EQ(copy.stride(), w);
     for (int y = 0; y < h; ++y)

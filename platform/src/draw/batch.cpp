@@ -1,10 +1,10 @@
 // Batched drawing loops: column fills, 45-degree line families and tiled copies, painted row by
 // row through one walk of the clip.
+#include "nimbhint/gdi/batch.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>
 #include "draw/gdi_internal.h"
-#include "nimbhint/gdi/batch.h"
 
 namespace gdi {
 namespace detail {

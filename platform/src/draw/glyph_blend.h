@@ -22,7 +22,8 @@ struct GlyphInk {
 // `clip` is the clip within the ink box, which covers every glyph's box and every bar. Both return
 // whether any coverage inside the clip was non-zero.
 bool BlendThroughMask(Surface& s, const pixman_region32_t& clip, const pixman_box32_t& ink,
-                      std::span<const GlyphInk> glyphs, std::span<const pixman_box32_t> bars, std::uint32_t colour);
+                      std::span<const GlyphInk> glyphs, std::span<const pixman_box32_t> bars,
+                      std::uint32_t colour);
 bool BlendGlyphByGlyph(Surface& s, const pixman_region32_t& clip, std::span<const GlyphInk> glyphs,
                        std::uint32_t colour);
 // True when the non-empty boxes come left to right without overlapping: BlendGlyphByGlyph then

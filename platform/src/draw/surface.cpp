@@ -49,7 +49,11 @@ Surface& Surface::operator=(const Surface& o) {
 }
 
 Surface::Surface(Surface&& o) noexcept
-    : width_(o.width_), height_(o.height_), stride_(o.stride_), capacity_(o.capacity_), pixels_(std::move(o.pixels_)) {
+    : width_(o.width_),
+      height_(o.height_),
+      stride_(o.stride_),
+      capacity_(o.capacity_),
+      pixels_(std::move(o.pixels_)) {
   o.width_ = o.height_ = o.stride_ = 0;
   o.capacity_ = 0;
 }
