@@ -4,7 +4,8 @@
 // Cases: every shape kind with every background for a 40-character hint; the text shape at 10,
 // 200 and 1,000 characters; the ellipse at 250 x 30, 500 x 100, 1000 x 300 and 1920 x 1080.
 //
-// The cairo side does the hint's work: grey base, shadow, background, text, frame, and the outline
+// The cairo side does the hint's work: shadow, background, text, frame (the grey base under them
+// is painted over by every background here, and both sides leave it out), and the outline
 // as the one-bit mask a window shape needs. The hint's regions are binary, so cairo draws its
 // clip, shadow, frame and mask without antialiasing; its letters are the hint's (Liberation Sans
 // at the hint's pixel size, antialiased as the hint's are). Two strategies are timed and the
@@ -281,7 +282,7 @@ void CairoMask(cairo_surface_t* mask, const cairo_path_t* outline, const Case& c
   cairo_destroy(m);
 }
 
-// Grey base, shadow, background, text, frame; through the outline as a clip when `clip`.
+// Shadow, background, text, frame; through the outline as a clip when `clip`.
 void CairoPicture(cairo_surface_t* target, cairo_surface_t* mask, cairo_surface_t* tile, const Case& c,
                   bool clip) {
   const bool geometric = c.kind < skText;
@@ -295,10 +296,8 @@ void CairoPicture(cairo_surface_t* target, cairo_surface_t* mask, cairo_surface_
   else
     cairo_new_path(cr);
   double r, g, b;
-  if (geometric) {
-    cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
-    cairo_paint(cr);
-  }
+  // The grey base under the geometric kinds is left out, as the hint leaves it out: every
+  // background of these cases covers the whole window, so the base would only be painted over.
   // The shadow: the outline moved 2 left and 2 down.
   RgbOf(geometric ? clMaroon : clBlack, r, g, b);
   cairo_set_source_rgb(cr, r, g, b);
