@@ -307,6 +307,35 @@ TEST_F(DemoTest, WriterAndReaderRoundTripTheForm) {
   EXPECT_EQ(WriteComponentToText(s), withPicture);
 }
 
+// The form's description converted to the binary format makes the same form, and converts back
+// to the same text.
+TEST_F(DemoTest, TheBinaryFormOfTheDescriptionMakesTheSameForm) {
+  ASSERT_NE(FindFormResource("TFORM1"), nullptr);
+  const std::string text = *FindFormResource("TFORM1");
+  const std::string binary = ObjectTextToBinary(text, "Unit1.dfm");
+  EXPECT_EQ(binary.substr(0, 4), "TPF0");
+  EXPECT_EQ(ObjectBinaryToText(binary, "Unit1.dfm"), text);
+  // A form made from each (not shown, unlike Form1).
+  auto make = [&](const std::string& resource) {
+    RegisterFormResource("TFORM1", resource);
+    std::unique_ptr<TForm1, void (*)(TForm1*)> form(new TForm1(nullptr), [](TForm1* f) { Free(f); });
+    try {
+      form->AfterConstruction();
+    } catch (...) {
+      RegisterFormResource("TFORM1", text);
+      throw;
+    }
+    RegisterFormResource("TFORM1", text);
+    return form;
+  };
+  auto fromBinary = make(binary);
+  auto fromText = make(text);
+  ASSERT_NE(fromBinary->NimbH, nullptr);
+  EXPECT_EQ(fromBinary->ComponentCount(), fromText->ComponentCount());
+  EXPECT_EQ(WriteComponentToText(fromBinary.get()), WriteComponentToText(fromText.get()));
+  EXPECT_EQ(WriteComponentToBinary(fromBinary.get()), WriteComponentToBinary(fromText.get()));
+}
+
 TEST(DemoTour, RunsTheProgramAndWritesAGallery) {
   const std::string out = (std::filesystem::path(NIMBHINT_BINARY_DIR) / "gallery-test.png").string();
   std::filesystem::remove(out);

@@ -2,9 +2,13 @@
 // errors and clean-up), writer (defaults, identifiers, quoting, binary) and round trips.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -287,6 +291,109 @@ const TClassInfo& TTestHolder::StaticClass() {
   return info;
 }
 
+// A collection of columns, and floats of every stored kind.
+class TTestColumn : public TCollectionItem {
+  NIMBHINT_DECLARE_CLASS(TTestColumn)
+ public:
+  using TCollectionItem::TCollectionItem;
+  std::string title;
+  std::int32_t width = 64;
+  TNotifyEvent OnClick;
+};
+const TClassInfo& TTestColumn::StaticClass() {
+  using T = TTestColumn;
+  static const TClassInfo info{
+      "TTestColumn",
+      &TCollectionItem::StaticClass(),
+      nullptr,
+      {StrProp("Title", &T::title), OrdProp("Width", TPropKind::Integer, &T::width, 64),
+       TPropInfo{.name = "OnClick",
+                 .kind = TPropKind::Event,
+                 .event = [](TObject* o) { return &static_cast<T*>(o)->OnClick; }}},
+      {},
+      {}};
+  return info;
+}
+
+class TTestGrid : public TComponent {
+  NIMBHINT_DECLARE_CLASS(TTestGrid)
+ public:
+  explicit TTestGrid(TComponent* owner) : TComponent(owner) { ++journal.liveItems; }
+  ~TTestGrid() override { --journal.liveItems; }
+  TCollection columns{&TTestColumn::StaticClass(),
+                      [](TCollection* c) -> TCollectionItem* { return new TTestColumn(c); }, this};
+  double scale = 1, price = 0, stamp = 0;
+};
+TPropInfo GridFloat(const char* name, double TTestGrid::*field, TFloatType type) {
+  return TPropInfo{.name = name,
+                   .kind = TPropKind::Float,
+                   .getFloat = [field](TObject* o) { return static_cast<TTestGrid*>(o)->*field; },
+                   .setFloat = [field](TObject* o, double v) { static_cast<TTestGrid*>(o)->*field = v; },
+                   .floatType = type};
+}
+const TClassInfo& TTestGrid::StaticClass() {
+  using T = TTestGrid;
+  static const TClassInfo info{
+      "TTestGrid",
+      &TComponent::StaticClass(),
+      [](TComponent* owner) -> TComponent* { return new TTestGrid(owner); },
+      {TPropInfo{.name = "Columns",
+                 .kind = TPropKind::Class,
+                 .getObj = [](TObject* o) -> TPersistent* { return &static_cast<T*>(o)->columns; }},
+       GridFloat("Scale", &T::scale, TFloatType::ftSingle),
+       GridFloat("Price", &T::price, TFloatType::ftCurrency),
+       GridFloat("Stamp", &T::stamp, TFloatType::ftDate)},
+      {},
+      {}};
+  return info;
+}
+
+// Forms derived from a form with a description of its own.
+class TTestAncestor : public TTestRoot {
+  NIMBHINT_DECLARE_CLASS(TTestAncestor)
+ public:
+  using TTestRoot::TTestRoot;
+};
+const TClassInfo& TTestAncestor::StaticClass() {
+  static const TClassInfo info{"TTestAncestor",
+                               &TTestRoot::StaticClass(),
+                               [](TComponent* owner) -> TComponent* { return new TTestAncestor(owner); },
+                               {},
+                               {},
+                               {}};
+  return info;
+}
+class TTestHeir : public TTestAncestor {
+  NIMBHINT_DECLARE_CLASS(TTestHeir)
+ public:
+  using TTestAncestor::TTestAncestor;
+};
+const TClassInfo& TTestHeir::StaticClass() {
+  static const TClassInfo info{"TTestHeir",
+                               &TTestAncestor::StaticClass(),
+                               [](TComponent* owner) -> TComponent* { return new TTestHeir(owner); },
+                               {},
+                               {},
+                               {}};
+  return info;
+}
+
+// A frame: a container with a description of its own, placed inline on forms.
+class TTestFrame : public TWinControl {
+  NIMBHINT_DECLARE_CLASS(TTestFrame)
+ public:
+  using TWinControl::TWinControl;
+};
+const TClassInfo& TTestFrame::StaticClass() {
+  static const TClassInfo info{"TTestFrame",
+                               &TWinControl::StaticClass(),
+                               [](TComponent* owner) -> TComponent* { return new TTestFrame(owner); },
+                               {},
+                               {},
+                               {}};
+  return info;
+}
+
 // A class the registry knows that cannot be constructed with an owner.
 const TClassInfo& NotAComponent() {
   static const TClassInfo info{"TTestNotComponent", &TPersistent::StaticClass(), nullptr, {}, {}, {}};
@@ -304,6 +411,10 @@ void RegisterTestClasses() {
   RegisterClass(&TTestLeaf::StaticClass());
   RegisterClass(&NotAComponent());
   RegisterClass(&TTestHolder::StaticClass());
+  RegisterClass(&TTestGrid::StaticClass());
+  RegisterClass(&TTestAncestor::StaticClass());
+  RegisterClass(&TTestHeir::StaticClass());
+  RegisterClass(&TTestFrame::StaticClass());
 }
 
 class Streaming : public ::testing::Test {
@@ -370,7 +481,13 @@ TEST_F(Streaming, ValueSyntaxOfEveryKind) {
       {"Ratio = 1.5E3", Outcome::Ok, "", [](auto& i) { return i.ratio == 1500; }},
       {"Ratio = -2.25e-2", Outcome::Ok, "", [](auto& i) { return i.ratio == -0.0225; }},
       {"Ratio = 3", Outcome::Ok, "", [](auto& i) { return i.ratio == 3; }},
-      {"Ratio = 1E999", Outcome::ParserError, "(3): Invalid floating point value"},
+      {"Ratio = 1E999", Outcome::ReadError, "(3): Invalid property value (Ratio)"},
+      {"Ratio = 1E99999", Outcome::ParserError, "(3): Invalid floating point value"},
+      {"Ratio = 605s", Outcome::Ok, "", [](auto& i) { return i.ratio == 605; }},
+      {"Ratio = 1.5D", Outcome::Ok, "", [](auto& i) { return i.ratio == 1.5; }},
+      {"Ratio = 25000c", Outcome::Ok, "", [](auto& i) { return i.ratio == 2.5; }},
+      {"Ratio = 1.5x", Outcome::ParserError, "(3): Invalid number"},
+      {"Ratio = 2sd", Outcome::ParserError, "(3): Invalid number"},
       {"Ratio = 1E", Outcome::ParserError, "(3): Invalid number"},
       {"Ratio = 'x'", Outcome::ReadError, "(3): Invalid property value (Ratio)"},
       // Strings: doubled quotes, character codes, mixed runs, continuation.
@@ -592,6 +709,44 @@ TEST_F(Streaming, ControlsAreParentedToTheirEnclosingContainer) {
   EXPECT_NE(text.find("  object Panel1: TTestPanel\n"), std::string::npos) << text;
   EXPECT_NE(text.find("    object Leaf1: TTestLeaf\n"), std::string::npos) << text;
   EXPECT_NE(text.find("  object Leaf2: TTestLeaf\n"), std::string::npos) << text;
+
+  // Found by the binary fuzz target: a control stored inside a non-visual component goes to the
+  // window around it, where the writer puts it too, so a second read gives the same tree.
+  TTestPanel other(nullptr);
+  ReadComponentFromText(&other,
+                        "object Form1: TTestPanel\n  object Panel1: TTestPanel\n    object Item1: TTestItem\n"
+                        "      object Leaf3: TTestLeaf\n      end\n    end\n  end\nend\n");
+  auto* leaf3 = dynamic_cast<TTestLeaf*>(other.FindComponent("Leaf3"));
+  ASSERT_NE(leaf3, nullptr);
+  EXPECT_EQ(leaf3->Parent(), other.FindComponent("Panel1"));
+  const std::string written = WriteComponentToText(&other);
+  std::unique_ptr<TComponent> copy(CreateComponentFromText(written, nullptr));
+  EXPECT_EQ(WriteComponentToText(copy.get()), written);
+}
+
+// Found by the text fuzz target: each control takes its stored tab order whatever order the
+// controls stand in, so a written form reads back the same.
+TEST_F(Streaming, StoredTabOrdersHoldWhateverOrderTheControlsStandIn) {
+  TTestPanel form(nullptr);
+  ReadComponentFromText(
+      &form,
+      "object F: TTestPanel\n  object A: TTestPanel\n    TabOrder = 2\n  end\n"
+      "  object B: TTestPanel\n    TabOrder = 1\n  end\n"
+      "  object C: TTestPanel\n    TabOrder = 0\n  end\n  object D: TTestPanel\n  end\nend\n");
+  auto order = [&](const char* name) {
+    return static_cast<TWinControl*>(form.FindComponent(name))->TabOrder();
+  };
+  EXPECT_EQ(order("A"), 2);
+  EXPECT_EQ(order("B"), 1);
+  EXPECT_EQ(order("C"), 0);
+  EXPECT_EQ(order("D"), 3);
+  const std::string written = WriteComponentToText(&form);
+  std::unique_ptr<TComponent> copy(CreateComponentFromText(written, nullptr));
+  EXPECT_EQ(WriteComponentToText(copy.get()), written);
+  // Outside a read the place changes at once.
+  static_cast<TWinControl*>(form.FindComponent("D"))->SetTabOrder(0);
+  EXPECT_EQ(order("D"), 0);
+  EXPECT_EQ(order("C"), 1);
 }
 
 TEST_F(Streaming, EventsBindToTheRootsPublishedMethods) {
@@ -657,7 +812,7 @@ TEST_F(Streaming, StructuralErrorsNameTheirLine) {
        "s(4): Property Nope does not exist"},
       {"object Form1: TTestRoot\n  object Item1: TTestItem\n    Data = { AB", Outcome::ParserError,
        "s(3): '}' expected but end of file found"},
-      {"TPF0\x09TTestRoot", Outcome::ParserError, "s(1): Binary form descriptions are not supported"},
+      {"TPF0\x09TTestRoot", Outcome::ReadError, "s(offset 14): Unexpected end of data"},
       {"object Form1: TTestRoot\n  object Item1: TTestItem\n    Caption = '\x01\x02'\n    Count = \x01\n  "
        "end\nend\n",
        Outcome::ParserError, "s(4): Invalid character $01"},
@@ -994,6 +1149,529 @@ TEST_F(Streaming, FontAsSubPropertiesAndPictureOnlyWithAGraphic) {
     EXPECT_EQ(broken.ComponentCount(), 0);
   }
   EXPECT_EQ(gdi::LiveObjectCount(), gdiBefore);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Collections, stored float kinds, inherited and inline blocks.
+
+TEST_F(Streaming, CollectionsAndFloatKindsReadAndWriteBack) {
+  const std::string text =
+      "object Form1: TTestRoot\n"
+      "  object Grid1: TTestGrid\n"
+      "    Columns = <\n"
+      "      item\n"
+      "        Title = 'Name'\n"
+      "        OnClick = ItemClick\n"
+      "      end\n"
+      "      item [4]\n"
+      "        Title = 'Size'\n"
+      "        Width = 80\n"
+      "      end>\n"
+      "    Scale = 0.5s\n"
+      "    Price = 25000c\n"
+      "    Stamp = 45000.25d\n"
+      "  end\n"
+      "end\n";
+  TTestRoot root(nullptr);
+  ReadComponentFromText(&root, text);
+  auto* grid = dynamic_cast<TTestGrid*>(root.FindComponent("Grid1"));
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->columns.Count(), 2);
+  auto* name = static_cast<TTestColumn*>(grid->columns.Items(0));
+  auto* size = static_cast<TTestColumn*>(grid->columns.Items(1));
+  EXPECT_EQ(name->title, "Name");
+  EXPECT_EQ(name->width, 64);
+  EXPECT_EQ(size->title, "Size");
+  EXPECT_EQ(size->width, 80);
+  name->OnClick(name);
+  EXPECT_EQ(root.clicks, 1);
+  EXPECT_EQ(grid->scale, 0.5);
+  EXPECT_EQ(grid->price, 2.5);
+  EXPECT_EQ(grid->stamp, 45000.25);
+  // Written back with each float's suffix; the item's order index is the description's own.
+  std::string expected = text;
+  expected.replace(expected.find("item [4]"), 8, "item");
+  const std::string written = WriteComponentToText(&root);
+  EXPECT_EQ(written, expected);
+  // A second read replaces the items; the binary form holds the same.
+  ReadComponentFromText(&root,
+                        "inherited Form1: TTestRoot\n  inherited Grid1: TTestGrid\n    Columns = <\n"
+                        "      item\n      end>\n  end\nend\n");
+  EXPECT_EQ(grid->columns.Count(), 1);
+  root.DestroyComponents();
+  TTestRoot fromBinary(nullptr);
+  ReadComponentFromText(&fromBinary, ObjectTextToBinary(written), "bin");
+  ASSERT_NE(fromBinary.FindComponent("Grid1"), nullptr);
+  EXPECT_EQ(WriteComponentToText(&fromBinary), expected);
+  fromBinary.DestroyComponents();
+  std::unique_ptr<TComponent> copy(CreateComponentFromText(
+      WriteComponentToBinary(std::unique_ptr<TComponent>(CreateComponentFromText(written, nullptr)).get()),
+      nullptr, "bin"));
+  EXPECT_EQ(WriteComponentToText(copy.get()), expected);
+
+  // What an item lacks is an error on its line, and nothing of the read stays.
+  for (const char* bad :
+       {"object Form1: TTestRoot\n  object Grid1: TTestGrid\n    Columns = <\n      item\n"
+        "        Nope = 1\n      end>\n  end\nend\n",
+        "object Form1: TTestRoot\n  object Grid1: TTestGrid\n    Columns = <\n      item\n"
+        "        Title = 1\n      end>\n  end\nend\n",
+        "object Form1: TTestRoot\n  object Grid1: TTestGrid\n    Columns = 'x'\n  end\nend\n"}) {
+    SCOPED_TRACE(bad);
+    TTestRoot other(nullptr);
+    try {
+      ReadComponentFromText(&other, bad, "s");
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      const std::string m = e.what();
+      EXPECT_TRUE(m == "s(5): Property Nope does not exist" || m == "s(5): Invalid property value (Title)" ||
+                  m == "s(3): Invalid property value (Columns)")
+          << m;
+    }
+    EXPECT_EQ(other.ComponentCount(), 0);
+  }
+}
+
+TEST_F(Streaming, InheritedFormsReadTheirAncestorsDescriptionFirst) {
+  RegisterFormResource(
+      "TTestAncestor",
+      "object Form1: TTestAncestor\n  Caption = 'base'\n  object Item1: TTestItem\n    Count = 1\n"
+      "  end\n  object Item2: TTestItem\n    Caption = 'kept'\n  end\nend\n");
+  RegisterFormResource(
+      "TTestHeir",
+      "inherited Form1: TTestHeir\n  Caption = 'heir'\n  inherited Item1: TTestItem\n    Count = 2\n"
+      "  end\n  object Item3: TTestItem\n  end\nend\n");
+  TTestHeir heir(nullptr);
+  ASSERT_TRUE(ReadComponentRes(&heir));
+  EXPECT_EQ(heir.caption, "heir");
+  ASSERT_EQ(heir.ComponentCount(), 3);
+  ASSERT_TRUE(heir.Item1 && heir.Item2);
+  EXPECT_EQ(heir.Item1->count, 2);
+  EXPECT_EQ(heir.Item2->caption, "kept");
+  EXPECT_EQ(heir.Components(2)->Name(), "Item3");
+  // The ancestor alone reads its own.
+  TTestAncestor base(nullptr);
+  ASSERT_TRUE(ReadComponentRes(&base));
+  EXPECT_EQ(base.caption, "base");
+  EXPECT_EQ(base.ComponentCount(), 2);
+  EXPECT_EQ(base.Item1->count, 1);
+}
+
+TEST_F(Streaming, OrderIndexMovesAnInheritedControlAmongItsSiblings) {
+  TTestPanel form(nullptr);
+  ReadComponentFromText(&form,
+                        "object F: TTestPanel\n  object A: TTestLeaf\n  end\n  object B: TTestLeaf\n  end\n"
+                        "  object C: TTestLeaf\n  end\nend\n");
+  ReadComponentFromText(&form,
+                        "inherited F: TTestPanel\n  inherited C: TTestLeaf [0]\n  end\n"
+                        "  inherited A: TTestLeaf [5]\n  end\nend\n");
+  ASSERT_EQ(form.ControlCount(), 3);
+  EXPECT_EQ(form.Controls(0)->Name(), "C");
+  EXPECT_EQ(form.Controls(1)->Name(), "A");
+  EXPECT_EQ(form.Controls(2)->Name(), "B");
+  EXPECT_EQ(ObjectBinaryToText(
+                ObjectTextToBinary("inherited F: TTestPanel\n  inherited C: TTestLeaf [2]\n  end\nend\n")),
+            "inherited F: TTestPanel\n  inherited C: TTestLeaf [2]\n  end\nend\n");
+}
+
+TEST_F(Streaming, InlineFrameReadsItsOwnDescriptionAndTheFormsChanges) {
+  RegisterFormResource("TTestFrame",
+                       "object Frame: TTestFrame\n  Width = 50\n  object Inner: TTestLeaf\n"
+                       "    Left = 3\n    Top = 4\n  end\nend\n");
+  TTestPanel form(nullptr);
+  ReadComponentFromText(&form,
+                        "object Form1: TTestPanel\n  inline Frame1: TTestFrame\n    Left = 5\n"
+                        "    inherited Inner: TTestLeaf\n      Left = 7\n    end\n  end\nend\n");
+  auto* frame = dynamic_cast<TTestFrame*>(form.FindComponent("Frame1"));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->Parent(), &form);
+  EXPECT_EQ(frame->Left(), 5);
+  EXPECT_EQ(frame->Width(), 50);
+  auto* inner = dynamic_cast<TTestLeaf*>(frame->FindComponent("Inner"));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(form.FindComponent("Inner"), nullptr);
+  EXPECT_EQ(inner->Parent(), frame);
+  EXPECT_EQ(inner->Left(), 7);
+  EXPECT_EQ(inner->Top(), 4);
+  EXPECT_FALSE(inner->HasState(csLoading));
+  EXPECT_FALSE(frame->HasState(csLoading));
+  // A failed read frees the frame with what its description made.
+  TTestPanel broken(nullptr);
+  EXPECT_THROW(ReadComponentFromText(&broken,
+                                     "object Form1: TTestPanel\n  inline Frame1: TTestFrame\n"
+                                     "    inherited Inner: TTestLeaf\n      Nope = 1\n    end\n  end\nend\n"),
+               EReadError);
+  EXPECT_EQ(broken.ComponentCount(), 0);
+  EXPECT_EQ(broken.ControlCount(), 0);
+}
+
+// ----------------------------------------------------------------------------------------------
+// The binary format and the conversions.
+
+// Bytes of a binary description, put together by hand.
+struct Bin {
+  std::string s;
+  Bin& U8(unsigned v) {
+    s += char(std::uint8_t(v));
+    return *this;
+  }
+  Bin& UInt(std::uint64_t v, int n) {
+    for (int k = 0; k < n; ++k) s += char(std::uint8_t(v >> (8 * k)));
+    return *this;
+  }
+  Bin& Raw(std::string_view r) {
+    s += r;
+    return *this;
+  }
+  Bin& Short(std::string_view r) { return U8(unsigned(r.size())).Raw(r); }
+  Bin& Tag(TValueType t) { return U8(unsigned(t)); }
+  Bin& Prop(std::string_view name, TValueType t) { return Short(name).Tag(t); }
+};
+
+// Every value type of the binary format on one object, and a child with flags and an order index.
+std::string EveryTagBinary() {
+  using V = TValueType;
+  Bin b;
+  b.Raw("TPF0").Short("TTestRoot").Short("Form1");
+  b.Prop("I8", V::vaInt8).U8(0xFB);
+  b.Prop("I16", V::vaInt16).UInt(1000, 2);
+  b.Prop("I32", V::vaInt32).UInt(100000, 4);
+  b.Prop("I64", V::vaInt64).UInt(5000000000ull, 8);
+  b.Prop("Ext", V::vaExtended).UInt(0xC000000000000000ull, 8).UInt(0x3FFF, 2);
+  b.Prop("Sgl", V::vaSingle).UInt(std::bit_cast<std::uint32_t>(605.0f), 4);
+  b.Prop("Dbl", V::vaDouble).UInt(std::bit_cast<std::uint64_t>(0.25), 8);
+  b.Prop("Cur", V::vaCurrency).UInt(25000, 8);
+  b.Prop("Dat", V::vaDate).UInt(std::bit_cast<std::uint64_t>(45000.5), 8);
+  b.Prop("Str", V::vaString).Short("abc");
+  b.Prop("LStr", V::vaLString).UInt(4, 4).Raw("long");
+  b.Prop("WStr", V::vaWString).UInt(2, 4).UInt(0x03A9, 2).UInt(0x20AC, 2);
+  b.Prop("U8", V::vaUTF8String).UInt(2, 4).Raw("\xC3\xA9");
+  b.Prop("Id", V::vaIdent).Short("clRed");
+  b.Prop("F", V::vaFalse);
+  b.Prop("T", V::vaTrue);
+  b.Prop("Bin", V::vaBinary).UInt(2, 4).U8(1).U8(2);
+  b.Prop("St", V::vaSet).Short("a").Short("b").U8(0);
+  b.Prop("St0", V::vaSet).U8(0);
+  b.Prop("Lst", V::vaList).Tag(V::vaInt8).U8(1).Tag(V::vaString).Short("x");
+  b.Tag(V::vaList).Tag(V::vaInt8).U8(2).Tag(V::vaNull).Tag(V::vaNull);
+  b.Prop("Col", V::vaCollection)
+      .Tag(V::vaInt8)
+      .U8(3)
+      .Tag(V::vaList)
+      .Short("Name")
+      .Tag(V::vaString)
+      .Short("n");
+  b.U8(0).Tag(V::vaList).U8(0).Tag(V::vaNull);
+  b.Prop("N", V::vaNil);
+  b.U8(0);  // end of properties
+  b.U8(0xF0 | ffInherited | ffChildPos).Tag(V::vaInt8).U8(2).Short("TTestItem").Short("Item1").U8(0).U8(0);
+  b.U8(0);  // end of children
+  return b.s;
+}
+
+constexpr const char* kEveryTagText =
+    "object Form1: TTestRoot\n"
+    "  I8 = -5\n"
+    "  I16 = 1000\n"
+    "  I32 = 100000\n"
+    "  I64 = 5000000000\n"
+    "  Ext = 1.5\n"
+    "  Sgl = 605s\n"
+    "  Dbl = 0.25\n"
+    "  Cur = 25000c\n"
+    "  Dat = 45000.5d\n"
+    "  Str = 'abc'\n"
+    "  LStr = 'long'\n"
+    "  WStr = #937#8364\n"
+    "  U8 = #233\n"
+    "  Id = clRed\n"
+    "  F = False\n"
+    "  T = True\n"
+    "  Bin = {\n"
+    "    0102}\n"
+    "  St = [a, b]\n"
+    "  St0 = []\n"
+    "  Lst = (\n"
+    "    1\n"
+    "    'x'\n"
+    "    (\n"
+    "      2))\n"
+    "  Col = <\n"
+    "    item [3]\n"
+    "      Name = 'n'\n"
+    "    end\n"
+    "    item\n"
+    "    end>\n"
+    "  N = nil\n"
+    "  inherited Item1: TTestItem [2]\n"
+    "  end\n"
+    "end\n";
+
+TEST_F(Streaming, EveryBinaryValueTypeConvertsToTextAndBack) {
+  const std::string binary = EveryTagBinary();
+  EXPECT_EQ(ObjectBinaryToText(binary), kEveryTagText);
+  // Text to binary and back gives the same text; so does the binary the text makes.
+  const std::string again = ObjectTextToBinary(kEveryTagText);
+  EXPECT_EQ(again.substr(0, 4), "TPF0");
+  EXPECT_EQ(ObjectBinaryToText(again), kEveryTagText);
+  EXPECT_EQ(ObjectTextToBinary(ObjectBinaryToText(again)), again);
+  // Behind a 16-bit resource header, named by a string or by a number.
+  Bin named;
+  named.Raw(std::string_view("\xFF\x0A\x00", 3))
+      .Raw("TFORM1")
+      .U8(0)
+      .UInt(0x1030, 2)
+      .UInt(binary.size(), 4)
+      .Raw(binary);
+  EXPECT_EQ(ObjectBinaryToText(named.s + "trailing resources"), kEveryTagText);
+  Bin numbered;
+  numbered.Raw(std::string_view("\xFF\x0A\x00\xFF\x01\x00", 6))
+      .UInt(0x1030, 2)
+      .UInt(binary.size(), 4)
+      .Raw(binary);
+  EXPECT_EQ(ObjectBinaryToText(numbered.s), kEveryTagText);
+  // The stream forms.
+  std::istringstream in(kEveryTagText);
+  std::ostringstream out;
+  ObjectTextToBinary(in, out);
+  EXPECT_EQ(out.str(), again);
+  std::istringstream binIn(binary);
+  std::ostringstream textOut;
+  ObjectBinaryToText(binIn, textOut);
+  EXPECT_EQ(textOut.str(), kEveryTagText);
+}
+
+TEST_F(Streaming, EveryTextValueKindSurvivesBothFormats) {
+  const std::string text =
+      "inline Form1: TTestRoot [1]\n"
+      "  A = -9223372036854775808\n"
+      "  B = -1.5e-300\n"
+      "  C = -0.0\n"
+      "  D = 0.3s\n"
+      "  E = -922337203685477c\n"
+      "  F = -2.5d\n"
+      "  G = 'It''s'#13#10#0\n"
+      "  H = \n"
+      "    '0123456789012345678901234567890123456789012345678901234567890123' +\n"
+      "    'x'\n"
+      "  I = #1024'a'\n"
+      "  J = Owner.Field\n"
+      "  K = [0, -3, b]\n"
+      "  L = ()\n"
+      "  M = (\n"
+      "    185\n"
+      "    41\n"
+      "    [x]\n"
+      "    {\n"
+      "      FF}\n"
+      "    True\n"
+      "    <\n"
+      "      item\n"
+      "        N.O = 1\n"
+      "      end>\n"
+      "    ()\n"
+      "    nil)\n"
+      "  P = <>\n"
+      "  Q = {}\n"
+      // Found by the binary fuzz target: codes below 256 in a wide string are characters as
+      // given, and a wide string stays wide.
+      "  R = #128#21248'a'\n"
+      "  S = #8364\n"
+      "  object TTestItem\n"
+      "  end\n"
+      "end\n";
+  EXPECT_EQ(FormToText(ParseFormText(text)), text);
+  EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary(text)), text);
+}
+
+struct BinaryCase {
+  std::string data;
+  const char* message;  // source "b"
+};
+
+TEST_F(Streaming, BinaryErrorsAreReadErrorsNamingTheOffset) {
+  using V = TValueType;
+  auto object = [](const std::function<void(Bin&)>& props) {
+    Bin b;
+    b.Raw("TPF0").Short("TTestRoot").Short("Form1");
+    props(b);
+    return b.U8(0).U8(0).s;
+  };
+  std::string deepLists = object([](Bin& b) {
+    b.Short("L");
+    for (int i = 0; i < 5000; ++i) b.Tag(V::vaList);
+  });
+  Bin deepObjects;
+  deepObjects.Raw("TPF0");
+  for (int i = 0; i < 5000; ++i) deepObjects.Short("TTestItem").U8(0).U8(0);
+  const std::vector<BinaryCase> cases = {
+      {"TPF", "b(offset 0): Invalid stream format (no TPF0 signature)"},
+      {"TPF0", "b(offset 4): Unexpected end of data"},
+      {object([](Bin& b) { b.Short("X").U8(0x16); }), "b(offset 22): Invalid value type $16"},
+      {object([](Bin& b) { b.Short("X").U8(0xFF); }), "b(offset 22): Invalid value type $FF"},
+      {object([](Bin& b) { b.Prop("X", V::vaLString).UInt(0xFFFFFFF0u, 4).Raw("ab"); }),
+       "b(offset 23): Count 4294967280 beyond the end of the data"},
+      {object([](Bin& b) { b.Prop("X", V::vaWString).UInt(4, 4).Raw("abcd"); }),
+       "b(offset 23): Count 4 beyond the end of the data"},
+      {object([](Bin& b) { b.Prop("X", V::vaBinary).UInt(100, 4); }),
+       "b(offset 23): Count 100 beyond the end of the data"},
+      {object([](Bin& b) { b.Prop("X", V::vaNull); }), "b(offset 22): Value expected but end of list found"},
+      {object([](Bin& b) { b.Prop("1X", V::vaNil); }), "b(offset 20): Invalid property name"},
+      {object([](Bin& b) { b.Prop("X", V::vaIdent).Short("a b"); }), "b(offset 23): Invalid identifier"},
+      {object([](Bin& b) { b.Prop("X", V::vaSet).Short("a;").U8(0); }), "b(offset 23): Invalid set element"},
+      {object([](Bin& b) { b.Prop("X", V::vaExtended).UInt(0, 8).UInt(0x7FFF, 2); }),
+       "b(offset 22): Invalid floating point value"},
+      {object([](Bin& b) { b.Prop("X", V::vaCollection).Tag(V::vaString).Short("x"); }),
+       "b(offset 23): Collection item expected"},
+      {deepLists, "b(offset 85): Values nested too deeply"},
+      {deepObjects.s, "b(offset 772): Objects nested too deeply"},
+      {Bin().Raw(std::string_view("\xFF\x0A\x00\xFF\x01\x00\x30\x10", 8)).UInt(1000, 4).Raw("TPF0").s,
+       "b(offset 8): Resource size 1000 beyond the end of the data"},
+      {Bin().Raw(std::string_view("\xFF\x0A\x00\xFF\x01\x00\x30\x10", 8)).UInt(4, 4).Raw("TPX0").s,
+       "b(offset 12): Invalid stream format (no TPF0 signature)"},
+      {Bin().Raw("TPF0").U8(0xF8).Short("TTestItem").s, "b(offset 4): Invalid object flags"},
+  };
+  for (const BinaryCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      ObjectBinaryToText(c.data, "b");
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  // A dotted name too long for the binary format is refused when writing.
+  const std::string longName = std::string(200, 'a') + "." + std::string(200, 'b');
+  EXPECT_THROW(ObjectTextToBinary("object A: TB\n  " + longName + " = 1\nend\n"), EWriteError);
+  // Every truncation of a good description is a clean error.
+  const std::string full = EveryTagBinary();
+  for (std::size_t n = 0; n < full.size(); ++n) {
+    try {
+      ObjectBinaryToText(full.substr(0, n), "cut");
+      ADD_FAILURE() << "no error at " << n;
+    } catch (const EReadError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("cut(offset ", 0), 0u) << e.what();
+    }
+  }
+}
+
+TEST_F(Streaming, BinaryDescriptionsReadIntoComponentsWithTheSameRules) {
+  TTestRoot root(nullptr);
+  root.SetName("Form1");
+  auto* item = new TTestItem(&root);
+  item->SetName("Item1");
+  item->caption = std::string(300, 'c');
+  item->ratio = 0.1;
+  item->styles = 3;
+  item->items.Add("line");
+  item->data = {1, 2, 3};
+  item->OnClick = TNotifyEvent([](TObject*) {}, "ItemClick");
+  const std::string text = WriteComponentToText(&root);
+  const std::string binary = WriteComponentToBinary(&root);
+  EXPECT_EQ(ObjectBinaryToText(binary), text);
+  std::unique_ptr<TComponent> copy(CreateComponentFromText(binary, nullptr, "bin"));
+  EXPECT_EQ(WriteComponentToText(copy.get()), text);
+
+  // Errors name the offset; nothing of the failed read stays.
+  std::string bad = ObjectTextToBinary(
+      "object Form1: TTestRoot\n  object Item1: TTestItem\n  end\n"
+      "  object Item2: TTestItem\n    Count = 'x'\n  end\nend\n");
+  TTestRoot other(nullptr);
+  try {
+    ReadComponentFromText(&other, bad, "bin");
+    ADD_FAILURE() << "no error";
+  } catch (const EReadError& e) {
+    EXPECT_STREQ(e.what(), "bin(offset 61): Invalid property value (Count)");
+  }
+  EXPECT_EQ(other.ComponentCount(), 0);
+  EXPECT_EQ(other.Item1, nullptr);
+  // The component limit holds for binary descriptions too.
+  std::string manyBinary = Bin().Raw("TPF0").Short("TTestRoot").U8(0).U8(0).s;
+  for (int i = 0; i < 4097; ++i) manyBinary += Bin().Short("TTestItem").U8(0).U8(0).U8(0).s;
+  manyBinary += '\0';
+  try {
+    ReadComponentFromText(&other, manyBinary, "bin");
+    ADD_FAILURE() << "no error";
+  } catch (const EReadError& e) {
+    EXPECT_NE(std::string(e.what()).find("Too many components"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(other.ComponentCount(), 0);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Reading what the program lacks.
+
+TEST_F(Streaming, UnknownPropertiesAndClassesCanBeSkippedWithAList) {
+  const std::string text =
+      "object Form1: TTestRoot\n"
+      "  Caption = 'main'\n"
+      "  DesignSize = (\n"
+      "    185\n"
+      "    41)\n"
+      "  object Grid1: TTestGrid\n"
+      "    Columns = <\n"
+      "      item\n"
+      "        Expanded = False\n"
+      "        Title = 'kept'\n"
+      "      end>\n"
+      "  end\n"
+      "  object Chart1: TChart\n"
+      "    object Series1: TLineSeries\n"
+      "    end\n"
+      "  end\n"
+      "  object Item1: TTestItem\n"
+      "    Sub.Nope = 1\n"
+      "    Count = 3\n"
+      "  end\n"
+      "end\n";
+  // By default the first is an error and nothing stays.
+  {
+    TTestRoot root(nullptr);
+    try {
+      ReadComponentFromText(&root, text, "u");
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      EXPECT_STREQ(e.what(), "u(3): Property DesignSize does not exist");
+    }
+    EXPECT_EQ(root.ComponentCount(), 0);
+  }
+  for (const bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "text");
+    TTestRoot root(nullptr);
+    std::vector<std::string> skipped;
+    ReadComponentFromText(&root, binary ? ObjectTextToBinary(text) : text, "u", SkipUnknown(skipped));
+    EXPECT_EQ(root.caption, "main");
+    ASSERT_EQ(root.ComponentCount(), 2) << "the unknown component is left out with what it holds";
+    auto* grid = dynamic_cast<TTestGrid*>(root.FindComponent("Grid1"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->columns.Count(), 1);
+    EXPECT_EQ(static_cast<TTestColumn*>(grid->columns.Items(0))->title, "kept");
+    ASSERT_NE(root.Item1, nullptr);
+    EXPECT_EQ(root.Item1->count, 3);
+    ASSERT_EQ(skipped.size(), 4u);
+    if (!binary) {
+      EXPECT_EQ(skipped[0], "u(3): Property DesignSize does not exist");
+      EXPECT_EQ(skipped[1], "u(9): Property Expanded does not exist");
+      EXPECT_EQ(skipped[2], "u(13): Class TChart not found");
+      EXPECT_EQ(skipped[3], "u(18): Property Sub.Nope does not exist");
+    } else {
+      for (const std::string& m : skipped) EXPECT_EQ(m.rfind("u(offset ", 0), 0u) << m;
+      EXPECT_NE(skipped[2].find("Class TChart not found"), std::string::npos);
+    }
+  }
+  // A handler may take some and leave the rest an error; other errors are never offered.
+  TTestRoot root(nullptr);
+  std::vector<std::string> seen;
+  TReadOptions onlyClasses;
+  onlyClasses.OnError = [&](const std::string& m, bool& handled) {
+    seen.push_back(m);
+    handled = m.find("Class") != std::string::npos;
+  };
+  EXPECT_THROW(ReadComponentFromText(&root, text, "u", onlyClasses), EReadError);
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(root.ComponentCount(), 0);
+  seen.clear();
+  EXPECT_THROW(ReadComponentFromText(&root, ItemText("Count = 'x'"), "u", onlyClasses), EReadError);
+  EXPECT_TRUE(seen.empty());
 }
 
 }  // namespace

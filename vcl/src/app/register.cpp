@@ -17,6 +17,8 @@ void RegisterStandardClasses() {
   RegisterClass(&TComponent::StaticClass());
   RegisterClass(&TStrings::StaticClass());
   RegisterClass(&TStringList::StaticClass());
+  RegisterClass(&TCollection::StaticClass());
+  RegisterClass(&TCollectionItem::StaticClass());
   // Graphics.
   RegisterClass(&TGraphicsObject::StaticClass());
   RegisterClass(&TFont::StaticClass());
@@ -37,6 +39,7 @@ void RegisterStandardClasses() {
   RegisterClass(&TCustomControl::StaticClass());
   RegisterClass(&TCustomForm::StaticClass());
   RegisterClass(&TForm::StaticClass());
+  RegisterClass(&TControlScrollBar::StaticClass());
   RegisterClass(&THintWindow::StaticClass());
   RegisterClass(&TScreen::StaticClass());
   RegisterClass(&TApplication::StaticClass());
@@ -50,6 +53,10 @@ void RegisterStandardClasses() {
   RegisterClass(&TGroupBox::StaticClass());
   RegisterClass(&TRadioGroup::StaticClass());
   RegisterClass(&TImage::StaticClass());
+  RegisterClass(&TPanel::StaticClass());
+  RegisterClass(&TBevel::StaticClass());
+  RegisterClass(&TMemo::StaticClass());
+  RegisterClass(&TStaticText::StaticClass());
   // Common dialogs.
   RegisterClass(&TCommonDialog::StaticClass());
   RegisterClass(&TFontDialog::StaticClass());

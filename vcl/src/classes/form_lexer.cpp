@@ -1,15 +1,14 @@
 // The lexer of the text form format.
 #include "classes/form_lexer.h"
+
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
-namespace vcl::streaming_detail {
+namespace vcl::form_detail {
 
 namespace {
-
-constexpr std::size_t kMaxIdentifier = 255;
-constexpr std::size_t kMaxNumber = 64;
 
 bool IsIdentStart(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -30,16 +29,8 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-// Character codes above 255 (#8364) name Unicode characters; the strings hold cp1252 bytes.
-char CodeToByte(std::uint32_t code) {
-  if (code < 256) return char(code);
-  static constexpr std::uint16_t k80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                            0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  for (int i = 0; i < 32; ++i)
-    if (k80[i] == code) return char(0x80 + i);
-  return '?';
+bool IsFloatSuffix(char c) {
+  return c == 's' || c == 'S' || c == 'c' || c == 'C' || c == 'd' || c == 'D';
 }
 
 }  // namespace
@@ -88,7 +79,8 @@ void Lexer::Next() {
   } else if (c == '\'' || c == '#') {
     ScanString();
   } else if (IsDigit(c) || c == '$' ||
-             (c == '-' && pos_ + 1 < text_.size() && (IsDigit(text_[pos_ + 1]) || text_[pos_ + 1] == '$'))) {
+             (c == '-' && pos_ + 1 < text_.size() &&
+              (IsDigit(text_[pos_ + 1]) || text_[pos_ + 1] == '$'))) {
     ScanNumber();
   } else if (std::string_view(":=.[],()<>{}+-").find(c) != std::string_view::npos) {
     tok_.kind = Tok::Char;
@@ -135,17 +127,18 @@ void Lexer::ScanString() {
     if (c == '\'') {
       ++pos_;
       for (;;) {
-        if (pos_ >= text_.size() || text_[pos_] == '\r' || text_[pos_] == '\n') Error("Unterminated string");
+        if (pos_ >= text_.size() || text_[pos_] == '\r' || text_[pos_] == '\n')
+          Error("Unterminated string");
         const char d = text_[pos_++];
         if (d == '\'') {
           if (pos_ < text_.size() && text_[pos_] == '\'') {
-            tok_.text += '\'';
+            tok_.chars += kRawByte | U'\'';
             ++pos_;
             continue;
           }
           break;
         }
-        tok_.text += d;
+        tok_.chars += kRawByte | char32_t(static_cast<unsigned char>(d));
       }
     } else if (c == '#') {
       ++pos_;
@@ -162,12 +155,22 @@ void Lexer::ScanString() {
         ++pos_;
       }
       if (digits == 0) Error("Invalid character code");
-      tok_.text += CodeToByte(code);
+      tok_.chars += char32_t(code);
     } else {
       break;
     }
   }
 }
+
+template <class T>
+long double Lexer::ParseFloat(std::string_view lexeme) const {
+  T f = 0;
+  auto [end, ec] = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), f);
+  if (ec != std::errc() || end != lexeme.data() + lexeme.size() || !std::isfinite(f))
+    Error("Invalid floating point value");
+  return f;
+}
+
 
 void Lexer::ScanNumber() {
   const std::size_t start = pos_;
@@ -187,13 +190,16 @@ void Lexer::ScanNumber() {
       ++pos_;
     }
     if (digits == 0 || (pos_ < text_.size() && IsIdentChar(text_[pos_]))) Error("Invalid integer");
-    // Hexadecimal literals are bit patterns: $FFFFFFFFFFFFFFFF is -1.
+    // Hexadecimal literals are bit patterns: $FFFFFFFF is a 32-bit -1, $FFFFFFFFFFFFFFFF a
+    // 64-bit one.
     tok_.kind = Tok::Integer;
-    tok_.hex = true;
-    tok_.i = std::int64_t(v);
+    if (v >= 0x80000000u && v <= 0xFFFFFFFFu)
+      tok_.i = std::int32_t(std::uint32_t(v));
+    else
+      tok_.i = std::int64_t(v);
     if (negative) {
       if (v > std::uint64_t(std::numeric_limits<std::int64_t>::max())) Error("Integer overflow");
-      tok_.i = -tok_.i;
+      tok_.i = -std::int64_t(v);
     }
     return;
   }
@@ -212,16 +218,26 @@ void Lexer::ScanNumber() {
     pos_ = p;
     isFloat = true;
   }
-  if (pos_ < text_.size() && IsIdentChar(text_[pos_])) Error("Invalid number");
   const std::string_view lexeme = text_.substr(start, pos_ - start);
+  char suffix = 0;
+  if (pos_ < text_.size() && IsFloatSuffix(text_[pos_]) &&
+      (pos_ + 1 >= text_.size() || !IsIdentChar(text_[pos_ + 1]))) {
+    suffix = char(text_[pos_] | 0x20);
+    isFloat = true;
+    ++pos_;
+  }
+  if (pos_ < text_.size() && IsIdentChar(text_[pos_])) Error("Invalid number");
   if (lexeme.size() > kMaxNumber) Error("Invalid number");
   if (isFloat) {
-    double f = 0;
-    auto [end, ec] = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), f);
-    if (ec != std::errc() || end != lexeme.data() + lexeme.size() || !std::isfinite(f))
-      Error("Invalid floating point value");
+    // Each kind parses in its own precision, so its shortest text reads back exactly.
     tok_.kind = Tok::Float;
-    tok_.f = f;
+    tok_.floatType = suffix;
+    if (suffix == 's')
+      tok_.f = ParseFloat<float>(lexeme);
+    else if (suffix == 'd')
+      tok_.f = ParseFloat<double>(lexeme);
+    else
+      tok_.f = ParseFloat<long double>(lexeme);
     return;
   }
   std::int64_t v = 0;
@@ -232,4 +248,4 @@ void Lexer::ScanNumber() {
   tok_.i = v;
 }
 
-}  // namespace vcl::streaming_detail
+}  // namespace vcl::form_detail

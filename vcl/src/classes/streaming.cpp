@@ -1,26 +1,25 @@
-// Form descriptions: the reader of the text form format (over the lexer in form_lexer.h) and the
-// registry of named descriptions.
+// Form descriptions: reading a description into components, the conversions between the
+// formats, and the registry of named descriptions.
 //
-// The reader scans one token at a time and applies every stored value as soon as it has read it,
-// so values reach a component in the order in which they stand. Nesting of objects and of values
-// is bounded, every buffer grows only with the input consumed, and any failure frees the
-// components made by the failed read before the error leaves.
+// A description is first parsed whole into the value tree (formdata.h), then applied: values
+// reach a component in the order in which they stand, and any failure frees the components made
+// by the failed read before the error leaves.
 #include "nimbhint/vcl/streaming.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <istream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <new>
+#include <ostream>
 
-#include "classes/form_lexer.h"
-#include "classes/streaming_internal.h"
 #include "nimbhint/vcl/controls.h"
 #include "nimbhint/vcl/graphics.h"
 #include "nimbhint/vcl/pictures.h"
 #include "nimbhint/vcl/strings.h"
+#include "classes/streaming_internal.h"
 
 namespace vcl {
 
@@ -35,12 +34,11 @@ bool IsNameProp(const TPropInfo& prop) {
 namespace {
 
 using namespace streaming_detail;
+using form_limits::kMaxComponents;
+using form_limits::kMaxObjectDepth;
 
-constexpr int kMaxObjectDepth = 64;
-constexpr int kMaxValueDepth = 64;
-// More components than any form holds: the owner's bookkeeping for each new component (name
-// checks, notifications) grows with its component count, so a huge description is refused.
-constexpr std::size_t kMaxComponents = 4096;
+// Streams handed to the conversions are read to their end, up to this size.
+constexpr std::size_t kMaxStreamSize = std::size_t(1) << 28;
 
 std::string Upper(std::string_view s) {
   std::string r(s);
@@ -48,19 +46,6 @@ std::string Upper(std::string_view s) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   return r;
 }
-
-struct Value {
-  enum Kind { Integer, Float, String, Ident, Set, List, Collection, Binary } kind = Integer;
-  int line = 0;
-  std::int64_t i = 0;
-  bool hex = false;
-  double f = 0;
-  std::string s;                    // String and Ident
-  std::vector<std::string> names;   // Set
-  std::vector<std::string> items;   // List: its strings
-  int otherLine = 0;                // List: line of the first item that is not a string
-  std::vector<std::uint8_t> bytes;  // Binary
-};
 
 // The property with that name on the class or its ancestors, the most derived one first.
 const TPropInfo* FindPropIn(TClass cls, std::string_view name) {
@@ -77,29 +62,39 @@ const TMethodInfo* FindMethodIn(TClass cls, std::string_view name) {
   return nullptr;
 }
 
-bool ToInt32(const Value& v, std::int32_t& out) {
-  if (v.hex && v.i >= 0 && v.i <= std::int64_t(0xFFFFFFFFu)) {
-    out = std::int32_t(std::uint32_t(v.i));
-    return true;
-  }
-  if (v.i < std::numeric_limits<std::int32_t>::min() || v.i > std::numeric_limits<std::int32_t>::max())
-    return false;
-  out = std::int32_t(v.i);
-  return true;
+bool NamesClassOf(TClass cls, std::string_view name) {
+  for (TClass c = cls; c; c = c->parent)
+    if (SameText(c->name, name)) return true;
+  return false;
 }
+
+std::vector<std::string> SplitPath(const std::string& name) {
+  std::vector<std::string> path;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = name.find('.', start);
+    path.push_back(name.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    if (dot == std::string::npos) return path;
+    start = dot + 1;
+  }
+}
+
+// The error an OnError handler may pass over.
+struct Skippable : EReadError {
+  using EReadError::EReadError;
+};
 
 class Reader {
  public:
-  Reader(std::string_view text, std::string_view source, TComponent* root, TComponent* newOwner)
-      : lex_(text, source), root_(root), newOwner_(newOwner) {}
+  Reader(std::string_view source, bool binary, TComponent* root, TComponent* newOwner,
+         const TReadOptions& options)
+      : source_(source), binary_(binary), root_(root), newOwner_(newOwner), options_(options) {}
 
-  TComponent* Run() {
+  TComponent* Run(const TFormObject& tree) {
     try {
-      if (lex_.StartsWith("TPF0")) lex_.ErrorAt(1, "Binary form descriptions are not supported");
-      lex_.Next();
-      ReadObject(nullptr, 0);
-      if (lex_.Current().kind != Tok::Eof) lex_.Expected("End of file");
-      Finish();
+      Context top{nullptr, nullptr};
+      ApplyObject(tree, nullptr, nullptr, top, 0);
+      Finish(tree.where);
     } catch (...) {
       Rollback();
       throw;
@@ -108,29 +103,46 @@ class Reader {
   }
 
  private:
+  // The component that owns what a block creates and binds its events and fields, and, inside
+  // an inline block, the frame whose components its inherited blocks update.
+  struct Context {
+    TComponent* owner;
+    TComponent* frame;
+  };
+
+  std::string Where(std::int64_t at) const {
+    return source_ + (binary_ ? "(offset " : "(") + std::to_string(at) + "): ";
+  }
+  [[noreturn]] void Fail(std::int64_t at, const std::string& message) const {
+    throw EReadError(Where(at) + message);
+  }
+  // An error that OnError may pass over: true when it was handled, and the item is to be skipped.
+  bool Offer(std::int64_t at, const std::string& message) const {
+    const std::string full = Where(at) + message;
+    bool handled = false;
+    if (options_.OnError) options_.OnError(full, handled);
+    if (!handled) throw EReadError(full);
+    return true;
+  }
   template <class F>
-  void Guard(int line, F&& f) {
+  void Guard(std::int64_t at, F&& f) {
     try {
       f();
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {
-      throw EReadError(lex_.Where(line) + e.what());
+      throw EReadError(Where(at) + e.what());
     }
-  }
-  [[noreturn]] void Fail(int line, const std::string& message) const {
-    throw EReadError(lex_.Where(line) + message);
   }
 
   // Loaded runs once every stored value of the tree is in place: csLoading is cleared on each
   // component first, then Loaded is called on the components in the order they were read, the
   // root last.
-  void Finish() {
-    if (!loading_.empty()) Guard(lex_.Current().line, [&] { loading_[0]->ReadingFinished(); });
+  void Finish(std::int64_t at) {
+    if (!loading_.empty()) Guard(at, [&] { loading_[0]->ReadingFinished(); });
     for (TComponent* c : loading_) c->SetLoadingState(false);
-    for (std::size_t k = 1; k < loading_.size(); ++k)
-      Guard(lex_.Current().line, [&] { loading_[k]->Loaded(); });
-    if (!loading_.empty()) Guard(lex_.Current().line, [&] { loading_[0]->Loaded(); });
+    for (std::size_t k = 1; k < loading_.size(); ++k) Guard(at, [&] { loading_[k]->Loaded(); });
+    if (!loading_.empty()) Guard(at, [&] { loading_[0]->Loaded(); });
   }
 
   void Rollback() noexcept {
@@ -148,245 +160,186 @@ class Reader {
     }
   }
 
-  void ReadObject(TComponent* enclosing, int depth) {
-    if (depth >= kMaxObjectDepth) lex_.Error("Objects nested too deeply");
-    const bool inherited = lex_.IsIdent("inherited") || lex_.IsIdent("inline");
-    if (!inherited && !lex_.IsIdent("object")) lex_.Expected("'object'");
-    const int line = lex_.Current().line;
-    lex_.Next();
-    if (lex_.Current().kind != Tok::Ident) lex_.Expected("Identifier");
-    std::string name = lex_.Current().text, className;
-    lex_.Next();
-    if (lex_.IsChar(':')) {
-      lex_.Next();
-      if (lex_.Current().kind != Tok::Ident) lex_.Expected("Identifier");
-      className = lex_.Current().text;
-      lex_.Next();
+  // host is the windowed control that controls nested here are parented to: the enclosing
+  // object when it is one, else the host of the level above (a control stored inside a
+  // non-visual component goes to the window around it).
+  void ApplyObject(const TFormObject& obj, TComponent* enclosing, TWinControl* host, const Context& ctx,
+                   int depth) {
+    if (depth >= kMaxObjectDepth) Fail(obj.where, "Objects nested too deeply");
+    Context inner = ctx;
+    TComponent* comp = nullptr;
+    if (!enclosing) {
+      comp = Root(obj);
+      inner = Context{root_, nullptr};
     } else {
-      className = std::move(name);
-      name.clear();
+      comp = Child(obj, host, ctx, depth);
+      if (!comp) return;  // an unknown class, skipped
+      if (obj.flags & ffInline) inner.frame = comp;
     }
-
-    TComponent* comp =
-        enclosing ? Child(enclosing, name, className, inherited, line) : Root(name, className, line);
-
-    for (;;) {
-      if (lex_.Current().kind != Tok::Ident) lex_.Expected("'end'");
-      if (lex_.IsIdent("end")) {
-        lex_.Next();
-        return;
-      }
-      if (lex_.IsIdent("object") || lex_.IsIdent("inherited") || lex_.IsIdent("inline")) {
-        ReadObject(comp, depth + 1);
-        continue;
-      }
-      ReadProperty(comp);
-    }
+    ApplyBody(obj, comp, inner, depth, host);
   }
 
-  TComponent* Root(const std::string& name, const std::string& className, int line) {
+  void ApplyBody(const TFormObject& obj, TComponent* comp, const Context& ctx, int depth,
+                 TWinControl* outerHost) {
+    TWinControl* host = dynamic_cast<TWinControl*>(comp);
+    if (!host) host = outerHost;
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < obj.children.size(); ++k) {
+      const std::size_t before = k < obj.propsBefore.size() ? obj.propsBefore[k] : obj.props.size();
+      for (; next < before && next < obj.props.size(); ++next) ApplyProperty(comp, obj.props[next], ctx);
+      ApplyObject(obj.children[k], comp, host, ctx, depth + 1);
+    }
+    for (; next < obj.props.size(); ++next) ApplyProperty(comp, obj.props[next], ctx);
+    if (obj.flags & ffChildPos)
+      if (auto* control = dynamic_cast<TControl*>(comp))
+        if (TWinControl* parent = control->Parent())
+          Guard(obj.where, [&] { SetChildOrder(parent, control, obj.childPos); });
+  }
+
+  // Moves a control to a place among its parent's children (its z-order), as an inherited
+  // block's order index asks.
+  static void SetChildOrder(TWinControl* parent, TControl* control, std::int64_t order) {
+    const int count = parent->ControlCount();
+    if (order < 0 || order >= count) return;
+    int current = -1;
+    for (int i = 0; i < count; ++i)
+      if (parent->Controls(i) == control) current = i;
+    if (current < 0 || current == order) return;
+    // Re-inserting appends: take out and put back every control from the target place on.
+    std::vector<TControl*> tail;
+    for (int i = int(order); i < count; ++i)
+      if (parent->Controls(i) != control) tail.push_back(parent->Controls(i));
+    for (TControl* c : tail) parent->RemoveControl(c);
+    parent->RemoveControl(control);
+    parent->InsertControl(control);
+    for (TControl* c : tail) parent->InsertControl(c);
+  }
+
+  TComponent* Root(const TFormObject& obj) {
+    const std::int64_t line = obj.where;
     if (!root_) {
-      TClass cls = FindClass(className);
-      if (!cls) Fail(line, "Class " + className + " not found");
+      TClass cls = FindClass(obj.className);
+      if (!cls) Fail(line, "Class " + obj.className + " not found");
       if (!cls->InheritsFrom(&TComponent::StaticClass()))
-        Fail(line, "Class " + className + " is not a component");
+        Fail(line, "Class " + obj.className + " is not a component");
       Guard(line, [&] { root_ = cls->CreateInstance(newOwner_); });
       ownsRoot_ = true;
-    } else if (!SameText(className, root_->ClassName())) {
-      Fail(line, "Class " + className + " does not match the component read into, a " + root_->ClassName());
+    } else if (!NamesClassOf(root_->ClassType(), obj.className)) {
+      // An ancestor's description reads into a descendant's instance (an inherited form).
+      Fail(line,
+           "Class " + obj.className + " does not match the component read into, a " + root_->ClassName());
     }
     root_->SetLoadingState(true);
     loading_.push_back(root_);
-    if (!name.empty()) {
+    if (!obj.name.empty()) {
       // A second instance of a form gets a name of its own among its owner's components.
-      std::string unique = name;
+      std::string unique = obj.name;
       if (TComponent* owner = root_->Owner())
         for (int n = 1;; ++n) {
           TComponent* other = owner->FindComponent(unique);
           if (!other || other == root_) break;
-          unique = name + "_" + std::to_string(n);
+          unique = obj.name + "_" + std::to_string(n);
         }
       if (root_->Name() != unique) Guard(line, [&] { root_->SetName(unique); });
     }
     return root_;
   }
 
-  TComponent* Child(TComponent* enclosing, const std::string& name, const std::string& className,
-                    bool inherited, int line) {
-    if (inherited && !name.empty())
-      if (TComponent* existing = root_->FindComponent(name)) {
+  bool ReadHere(TComponent* c) const {
+    return std::find(created_.begin(), created_.end(), c) != created_.end() ||
+           std::find(reused_.begin(), reused_.end(), c) != reused_.end();
+  }
+
+  TComponent* Child(const TFormObject& obj, TWinControl* host, const Context& ctx, int depth) {
+    const std::int64_t line = obj.where;
+    const std::string& name = obj.name;
+    const std::string& className = obj.className;
+    TComponent* owner = ctx.owner;
+    const bool inherited = (obj.flags & (ffInherited | ffInline)) != 0;
+    if (inherited && !name.empty()) {
+      TComponent* existing = ctx.frame ? ctx.frame->FindComponent(name) : nullptr;
+      if (!existing) existing = owner->FindComponent(name);
+      if (existing) {
         // Only what the root held before this read is inherited; a second block for a
         // component read here, or one already inherited, is a duplicate.
-        if (std::find(created_.begin(), created_.end(), existing) != created_.end() ||
-            std::find(reused_.begin(), reused_.end(), existing) != reused_.end())
+        const bool fromFrame = std::find(frameMade_.begin(), frameMade_.end(), existing) != frameMade_.end();
+        if (fromFrame ? std::find(reused_.begin(), reused_.end(), existing) != reused_.end()
+                      : ReadHere(existing))
           Fail(line, "A component named " + name + " already exists");
         if (!SameText(existing->ClassName(), className))
           Fail(line, "Component " + name + " is a " + existing->ClassName() + ", not a " + className);
-        existing->SetLoadingState(true);
-        loading_.push_back(existing);
+        if (!fromFrame) {
+          existing->SetLoadingState(true);
+          loading_.push_back(existing);
+        }
         reused_.push_back(existing);
         return existing;
       }
+    }
     TClass cls = FindClass(className);
-    if (!cls) Fail(line, "Class " + className + " not found");
+    if (!cls) {
+      Offer(line, "Class " + className + " not found");
+      return nullptr;
+    }
     if (!cls->InheritsFrom(&TComponent::StaticClass()))
       Fail(line, "Class " + className + " is not a component");
-    if (!name.empty() && root_->FindComponent(name))
+    if (!name.empty() && owner->FindComponent(name))
       Fail(line, "A component named " + name + " already exists");
     if (created_.size() >= kMaxComponents) Fail(line, "Too many components");
     TComponent* comp = nullptr;
-    Guard(line, [&] { comp = cls->CreateInstance(root_); });
+    Guard(line, [&] { comp = cls->CreateInstance(owner); });
     created_.push_back(comp);
     comp->SetLoadingState(true);
     loading_.push_back(comp);
     if (!name.empty()) Guard(line, [&] { comp->SetName(name); });
     if (auto* control = dynamic_cast<TControl*>(comp))
-      if (auto* parent = dynamic_cast<TWinControl*>(enclosing))
-        Guard(line, [&] { control->SetParent(parent); });
+      if (host) Guard(line, [&] { control->SetParent(host); });
+    if (obj.flags & ffInline) ReadFrame(comp, line, depth);
     return comp;
   }
 
-  std::vector<std::string> ReadPath() {
-    std::vector<std::string> path{lex_.Current().text};
-    lex_.Next();
-    while (lex_.IsChar('.')) {
-      lex_.Next();
-      if (lex_.Current().kind != Tok::Ident) lex_.Expected("Identifier");
-      path.push_back(lex_.Current().text);
-      lex_.Next();
-    }
-    return path;
+  // An inline component created here (a frame) first gets its own class's description, whose
+  // components it owns and whose events bind to its methods.
+  void ReadFrame(TComponent* frame, std::int64_t line, int depth) {
+    const std::string* data = FindFormResource(Upper(frame->ClassName()));
+    if (!data) return;
+    TFormObject tree;
+    Guard(line, [&] { tree = ParseFormData(*data, Upper(frame->ClassName())); });
+    if (!NamesClassOf(frame->ClassType(), tree.className))
+      Fail(line,
+           "Class " + tree.className + " does not match the component read into, a " + frame->ClassName());
+    const std::size_t first = created_.size();
+    ApplyBody(tree, frame, Context{frame, nullptr}, depth + 1, nullptr);
+    frameMade_.insert(frameMade_.end(), created_.begin() + std::ptrdiff_t(first), created_.end());
   }
 
-  void ReadProperty(TComponent* comp) {
-    const int line = lex_.Current().line;
-    std::vector<std::string> path = ReadPath();
-    if (!lex_.IsChar('=')) lex_.Expected("'='");
-    lex_.Next();
-    Value v = ReadValue(0);
-    Apply(comp, path, v, line);
+  void ApplyProperty(TObject* obj, const TFormProperty& p, const Context& ctx) {
+    try {
+      Apply(obj, p, ctx);
+    } catch (const Skippable& e) {
+      bool handled = false;
+      if (options_.OnError) options_.OnError(e.what(), handled);
+      if (!handled) throw EReadError(e.what());
+    }
   }
 
-  Value ReadValue(int depth) {
-    if (depth >= kMaxValueDepth) lex_.Error("Values nested too deeply");
-    Value v;
-    const Token& t = lex_.Current();
-    v.line = t.line;
-    switch (t.kind) {
-      case Tok::Integer:
-        v.kind = Value::Integer;
-        v.i = t.i;
-        v.hex = t.hex;
-        lex_.Next();
-        return v;
-      case Tok::Float:
-        v.kind = Value::Float;
-        v.f = t.f;
-        lex_.Next();
-        return v;
-      case Tok::String:
-        v.kind = Value::String;
-        v.s = t.text;
-        lex_.Next();
-        while (lex_.IsChar('+')) {
-          lex_.Next();
-          if (lex_.Current().kind != Tok::String) lex_.Expected("String");
-          v.s += lex_.Current().text;
-          lex_.Next();
-        }
-        return v;
-      case Tok::Ident:
-        v.kind = Value::Ident;
-        v.s = t.text;
-        lex_.Next();
-        while (lex_.IsChar('.')) {
-          lex_.Next();
-          if (lex_.Current().kind != Tok::Ident) lex_.Expected("Identifier");
-          v.s += '.';
-          v.s += lex_.Current().text;
-          lex_.Next();
-        }
-        return v;
-      case Tok::Eof:
-        lex_.Expected("Property value");
-      case Tok::Char:
-        break;
-    }
-    switch (t.ch) {
-      case '[':
-        v.kind = Value::Set;
-        lex_.Next();
-        if (!lex_.IsChar(']'))
-          for (;;) {
-            if (lex_.Current().kind != Tok::Ident) lex_.Expected("Identifier");
-            v.names.push_back(lex_.Current().text);
-            lex_.Next();
-            if (lex_.IsChar(']')) break;
-            if (!lex_.IsChar(',')) lex_.Expected("']'");
-            lex_.Next();
-          }
-        lex_.Next();
-        return v;
-      case '(':
-        v.kind = Value::List;
-        lex_.Next();
-        // Only string lists are read, so other items are parsed and kept as a line number.
-        while (!lex_.IsChar(')')) {
-          if (lex_.Current().kind == Tok::Eof) lex_.Expected("')'");
-          Value item = ReadValue(depth + 1);
-          if (item.kind == Value::String)
-            v.items.push_back(std::move(item.s));
-          else if (!v.otherLine)
-            v.otherLine = item.line;
-        }
-        lex_.Next();
-        return v;
-      case '<':
-        v.kind = Value::Collection;
-        lex_.Next();
-        while (!lex_.IsChar('>')) {
-          if (!lex_.IsIdent("item")) lex_.Expected("'item'");
-          lex_.Next();
-          if (lex_.IsChar('[')) {
-            lex_.Next();
-            if (lex_.Current().kind != Tok::Integer) lex_.Expected("Integer");
-            lex_.Next();
-            if (!lex_.IsChar(']')) lex_.Expected("']'");
-            lex_.Next();
-          }
-          while (!lex_.IsIdent("end")) {
-            if (lex_.Current().kind != Tok::Ident) lex_.Expected("'end'");
-            ReadPath();
-            if (!lex_.IsChar('=')) lex_.Expected("'='");
-            lex_.Next();
-            ReadValue(depth + 1);
-          }
-          lex_.Next();
-          ++v.i;
-        }
-        lex_.Next();
-        return v;
-      case '{':
-        v.kind = Value::Binary;
-        v.bytes = lex_.ReadBinary();
-        return v;
-      default:
-        lex_.Expected("Property value");
-    }
+  [[noreturn]] void Missing(std::int64_t at, const std::string& full) const {
+    throw Skippable(Where(at) + "Property " + full + " does not exist");
   }
 
   // Walks a dotted path to the object holding its last property, then stores the value there.
-  void Apply(TComponent* comp, const std::vector<std::string>& path, const Value& v, int line) {
-    std::string full = path[0];
-    for (std::size_t k = 1; k < path.size(); ++k) full += "." + path[k];
-    TObject* obj = comp;
+  void Apply(TObject* obj, const TFormProperty& prop, const Context& ctx) {
+    const std::int64_t line = prop.where;
+    const std::string& full = prop.name;
+    const std::vector<std::string> path = SplitPath(full);
+    const TFormValue& v = prop.value;
     for (std::size_t k = 0; k + 1 < path.size(); ++k) {
       const TPropInfo* p = FindPropIn(obj->ClassType(), path[k]);
       if (!p || (p->kind != TPropKind::Class && p->kind != TPropKind::Strings) || !p->getObj)
-        Fail(line, "Property " + full + " does not exist");
+        Missing(line, full);
       TPersistent* sub = nullptr;
       Guard(line, [&] { sub = p->getObj(obj); });
-      if (!sub) Fail(line, "Property " + full + " does not exist");
+      if (!sub) Missing(line, full);
       obj = sub;
     }
     const std::string& last = path.back();
@@ -396,46 +349,84 @@ class Reader {
         if (auto* strings = dynamic_cast<TStrings*>(obj)) return SetStrings(strings, v, full, line);
       if (path.size() > 1 && SameText(last, "Data"))
         if (auto* picture = dynamic_cast<TPicture*>(obj)) {
-          if (v.kind != Value::Binary) Fail(line, "Invalid property value (" + full + ")");
+          if (v.type != TValueType::vaBinary) Fail(line, "Invalid property value (" + full + ")");
           return Guard(line, [&] { picture->LoadData(v.bytes); });
         }
-      Fail(line, "Property " + full + " does not exist");
+      Missing(line, full);
     }
-    SetValue(obj, *p, v, full, line);
+    SetValue(obj, *p, v, full, line, ctx);
   }
 
-  void SetStrings(TStrings* strings, const Value& v, const std::string& full, int line) {
-    if (v.kind != Value::List) Fail(line, "Invalid property value (" + full + ")");
-    if (v.otherLine) Fail(v.otherLine, "Invalid property value (" + full + ")");
+  void SetStrings(TStrings* strings, const TFormValue& v, const std::string& full, std::int64_t line) {
+    if (v.type != TValueType::vaList) Fail(line, "Invalid property value (" + full + ")");
+    for (const TFormValue& item : v.list)
+      if (!item.IsString()) Fail(item.where, "Invalid property value (" + full + ")");
     Guard(line, [&] {
       strings->Clear();
-      for (const std::string& item : v.items) strings->Add(item);
+      for (const TFormValue& item : v.list) strings->Add(item.AnsiText());
     });
   }
 
-  void SetOrd(TObject* obj, const TPropInfo& p, std::int64_t value, const std::string& full, int line) {
+  void SetCollection(TCollection* collection, const TFormValue& v, const std::string& full, std::int64_t line,
+                     const Context& ctx) {
+    Guard(line, [&] {
+      collection->BeginUpdate();
+      collection->Clear();
+    });
+    try {
+      for (const TFormItem& stored : v.items) {
+        TCollectionItem* item = nullptr;
+        Guard(stored.where, [&] { item = collection->Add(); });
+        for (const TFormProperty& p : stored.props) ApplyProperty(item, p, ctx);
+      }
+    } catch (...) {
+      collection->EndUpdate();
+      throw;
+    }
+    Guard(line, [&] { collection->EndUpdate(); });
+    (void)full;
+  }
+
+  void SetOrd(TObject* obj, const TPropInfo& p, std::int64_t value, const std::string& full,
+              std::int64_t line) {
     if (!p.setOrd) Fail(line, "Property " + full + " is read-only");
     Guard(line, [&] { p.setOrd(obj, value); });
   }
 
-  std::int64_t EnumOrdinal(const TPropInfo& p, const Value& v, const std::string& name,
+  std::int64_t EnumOrdinal(const TPropInfo& p, const TFormValue& v, const std::string& name,
                            const std::string& full) {
     for (std::size_t k = 0; k < p.enumNames.size(); ++k)
       if (p.enumNames[k] && SameText(p.enumNames[k], name)) return std::int64_t(k);
-    Fail(v.line, "Invalid property value (" + full + " = " + name + ")");
+    Fail(v.where, "Invalid property value (" + full + " = " + name + ")");
   }
 
-  void SetValue(TObject* obj, const TPropInfo& p, const Value& v, const std::string& full, int line) {
+  static bool FloatOf(const TFormValue& v, double& out) {
+    if (v.IsInteger())
+      out = double(v.i);
+    else if (v.type == TValueType::vaCurrency)
+      out = double(v.i) / 10000.0;
+    else if (v.IsFloat())
+      out = static_cast<double>(v.f);
+    else
+      return false;
+    return std::isfinite(out);
+  }
+
+  void SetValue(TObject* obj, const TPropInfo& p, const TFormValue& v, const std::string& full,
+                std::int64_t line, const Context& ctx) {
     const std::string invalid = "Invalid property value (" + full + ")";
     switch (p.kind) {
       case TPropKind::Integer:
       case TPropKind::Color:
       case TPropKind::Charset: {
-        std::int32_t value = 0;
-        if (v.kind == Value::Integer) {
-          if (!ToInt32(v, value)) Fail(v.line, "Integer overflow (" + full + ")");
-          if (p.kind == TPropKind::Charset && (value < 0 || value > 255)) Fail(v.line, invalid);
-        } else if (v.kind == Value::Ident) {
+        std::int64_t value = 0;
+        if (v.IsInteger()) {
+          if (v.i < std::numeric_limits<std::int32_t>::min() ||
+              v.i > std::numeric_limits<std::int32_t>::max())
+            Fail(v.where, "Integer overflow (" + full + ")");
+          value = v.i;
+          if (p.kind == TPropKind::Charset && (value < 0 || value > 255)) Fail(v.where, invalid);
+        } else if (v.type == TValueType::vaIdent) {
           TColor color = 0;
           int charset = 0;
           if (p.kind == TPropKind::Color && IdentToColor(v.s, color))
@@ -443,44 +434,39 @@ class Reader {
           else if (p.kind == TPropKind::Charset && IdentToCharset(v.s, charset))
             value = charset;
           else
-            Fail(v.line, "Invalid property value (" + full + " = " + v.s + ")");
+            Fail(v.where, "Invalid property value (" + full + " = " + v.s + ")");
         } else {
-          Fail(v.line, invalid);
+          Fail(v.where, invalid);
         }
         return SetOrd(obj, p, value, full, line);
       }
       case TPropKind::Boolean:
-        if (v.kind == Value::Ident && SameText(v.s, "True")) return SetOrd(obj, p, 1, full, line);
-        if (v.kind == Value::Ident && SameText(v.s, "False")) return SetOrd(obj, p, 0, full, line);
-        Fail(v.line, invalid);
+        if (v.type == TValueType::vaTrue) return SetOrd(obj, p, 1, full, line);
+        if (v.type == TValueType::vaFalse) return SetOrd(obj, p, 0, full, line);
+        Fail(v.where, invalid);
       case TPropKind::Enum:
-        if (v.kind != Value::Ident) Fail(v.line, invalid);
+        if (v.type != TValueType::vaIdent) Fail(v.where, invalid);
         return SetOrd(obj, p, EnumOrdinal(p, v, v.s, full), full, line);
       case TPropKind::Set: {
-        if (v.kind != Value::Set) Fail(v.line, invalid);
+        if (v.type != TValueType::vaSet) Fail(v.where, invalid);
         std::uint64_t mask = 0;
         for (const std::string& name : v.names) {
           const std::int64_t ord = EnumOrdinal(p, v, name, full);
-          if (ord >= 64) Fail(v.line, invalid);
+          if (ord >= 64) Fail(v.where, invalid);
           mask |= std::uint64_t(1) << ord;
         }
         return SetOrd(obj, p, std::int64_t(mask), full, line);
       }
       case TPropKind::Float: {
         double value = 0;
-        if (v.kind == Value::Integer)
-          value = double(v.i);
-        else if (v.kind == Value::Float)
-          value = v.f;
-        else
-          Fail(v.line, invalid);
+        if (!FloatOf(v, value)) Fail(v.where, invalid);
         if (!p.setFloat) Fail(line, "Property " + full + " is read-only");
         return Guard(line, [&] { p.setFloat(obj, value); });
       }
       case TPropKind::String:
-        if (v.kind != Value::String) Fail(v.line, invalid);
+        if (!v.IsString()) Fail(v.where, invalid);
         if (!p.setStr) Fail(line, "Property " + full + " is read-only");
-        return Guard(line, [&] { p.setStr(obj, v.s); });
+        return Guard(line, [&] { p.setStr(obj, v.AnsiText()); });
       case TPropKind::Strings: {
         TPersistent* sub = nullptr;
         if (p.getObj) Guard(line, [&] { sub = p.getObj(obj); });
@@ -489,25 +475,29 @@ class Reader {
         return SetStrings(strings, v, full, line);
       }
       case TPropKind::Binary:
-        if (v.kind != Value::Binary) Fail(v.line, invalid);
+        if (v.type != TValueType::vaBinary) Fail(v.where, invalid);
         if (!p.setBytes) Fail(line, "Property " + full + " is read-only");
         return Guard(line, [&] { p.setBytes(obj, v.bytes); });
-      case TPropKind::Class:
-        if (v.kind == Value::Collection)
-          Fail(v.line, "Property " + full + " is not a collection this library reads");
-        Fail(v.line, invalid);
+      case TPropKind::Class: {
+        if (v.type != TValueType::vaCollection) Fail(v.where, invalid);
+        TPersistent* sub = nullptr;
+        if (p.getObj) Guard(line, [&] { sub = p.getObj(obj); });
+        auto* collection = dynamic_cast<TCollection*>(sub);
+        if (!collection) Fail(v.where, "Property " + full + " is not a collection");
+        return SetCollection(collection, v, full, line, ctx);
+      }
       case TPropKind::Event: {
-        if (v.kind != Value::Ident) Fail(v.line, invalid);
         TNotifyEvent* event = nullptr;
+        if (v.type != TValueType::vaIdent && v.type != TValueType::vaNil) Fail(v.where, invalid);
         if (p.event) Guard(line, [&] { event = p.event(obj); });
         if (!event) Fail(line, "Property " + full + " is read-only");
-        if (SameText(v.s, "nil")) {
+        if (v.type == TValueType::vaNil) {
           *event = TNotifyEvent();
           return;
         }
-        const TMethodInfo* method = FindMethodIn(root_->ClassType(), v.s);
-        if (!method || !method->invoke) Fail(v.line, "Method " + v.s + " not found in " + root_->ClassName());
-        TComponent* root = root_;
+        TComponent* root = ctx.owner;
+        const TMethodInfo* method = FindMethodIn(root->ClassType(), v.s);
+        if (!method || !method->invoke) Fail(v.where, "Method " + v.s + " not found in " + root->ClassName());
         auto invoke = method->invoke;
         *event = TNotifyEvent([root, invoke](TObject* sender) { invoke(root, sender); }, method->name);
         return;
@@ -516,12 +506,16 @@ class Reader {
     Fail(line, invalid);
   }
 
-  Lexer lex_;
+  std::string source_;
+  bool binary_;
   TComponent* root_;
   TComponent* newOwner_;
+  const TReadOptions& options_;
   bool ownsRoot_ = false;
   std::vector<TComponent*> created_;  // in creation order; freed when the read fails
   std::vector<TComponent*> reused_;   // components of the root named by `inherited` blocks
+  // Components made by the descriptions of inline frames, which the inline blocks update.
+  std::vector<TComponent*> frameMade_;
   std::vector<TComponent*> loading_;  // the root first, then every component read, in order
 };
 
@@ -530,10 +524,38 @@ std::map<std::string, std::string>& Resources() {
   return resources;
 }
 
+TComponent* Read(TComponent* root, TComponent* owner, std::string_view data, std::string_view sourceName,
+                 const TReadOptions& options) {
+  const bool binary = IsBinaryFormData(data);
+  const TFormObject tree = binary ? ParseFormBinary(data, sourceName) : ParseFormText(data, sourceName);
+  return Reader(sourceName, binary, root, owner, options).Run(tree);
+}
+
+std::string ReadAll(std::istream& input, std::string_view sourceName) {
+  std::string data;
+  char buf[65536];
+  while (input.read(buf, sizeof buf) || input.gcount() > 0) {
+    data.append(buf, std::size_t(input.gcount()));
+    if (data.size() > kMaxStreamSize)
+      throw EReadError(std::string(sourceName) + ": Form description too large");
+  }
+  if (input.bad()) throw EReadError(std::string(sourceName) + ": Stream read error");
+  return data;
+}
+
 }  // namespace
 
-void RegisterFormResource(std::string_view name, std::string_view text) {
-  Resources()[Upper(name)] = std::string(text);
+TReadOptions SkipUnknown(std::vector<std::string>& skipped) {
+  TReadOptions options;
+  options.OnError = [&skipped](const std::string& message, bool& handled) {
+    skipped.push_back(message);
+    handled = true;
+  };
+  return options;
+}
+
+void RegisterFormResource(std::string_view name, std::string_view data) {
+  Resources()[Upper(name)] = std::string(data);
 }
 
 const std::string* FindFormResource(std::string_view name) {
@@ -541,22 +563,43 @@ const std::string* FindFormResource(std::string_view name) {
   return it == Resources().end() ? nullptr : &it->second;
 }
 
-void ReadComponentFromText(TComponent* root, std::string_view text, std::string_view sourceName) {
+void ReadComponentFromText(TComponent* root, std::string_view data, std::string_view sourceName,
+                           const TReadOptions& options) {
   if (!root) throw EReadError(std::string(sourceName) + ": no component to read into");
-  Reader(text, sourceName, root, nullptr).Run();
+  Read(root, nullptr, data, sourceName, options);
 }
 
 bool ReadComponentRes(TComponent* root) {
   if (!root) return false;
-  const std::string name = Upper(root->ClassName());
-  const std::string* text = FindFormResource(name);
-  if (!text) return false;
-  ReadComponentFromText(root, *text, name);
+  if (!FindFormResource(Upper(root->ClassName()))) return false;
+  std::vector<TClass> chain;
+  for (TClass c = root->ClassType(); c && c != &TComponent::StaticClass(); c = c->parent) chain.push_back(c);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const std::string name = Upper((*it)->name);
+    if (const std::string* data = FindFormResource(name)) ReadComponentFromText(root, *data, name);
+  }
   return true;
 }
 
-TComponent* CreateComponentFromText(std::string_view text, TComponent* owner, std::string_view sourceName) {
-  return Reader(text, sourceName, nullptr, owner).Run();
+TComponent* CreateComponentFromText(std::string_view data, TComponent* owner, std::string_view sourceName,
+                                    const TReadOptions& options) {
+  return Read(nullptr, owner, data, sourceName, options);
+}
+
+std::string ObjectTextToBinary(std::string_view text, std::string_view sourceName) {
+  return FormToBinary(ParseFormText(text, sourceName));
+}
+
+std::string ObjectBinaryToText(std::string_view data, std::string_view sourceName) {
+  return FormToText(ParseFormBinary(data, sourceName));
+}
+
+void ObjectTextToBinary(std::istream& input, std::ostream& output, std::string_view sourceName) {
+  output << ObjectTextToBinary(ReadAll(input, sourceName), sourceName);
+}
+
+void ObjectBinaryToText(std::istream& input, std::ostream& output, std::string_view sourceName) {
+  output << ObjectBinaryToText(ReadAll(input, sourceName), sourceName);
 }
 
 }  // namespace vcl

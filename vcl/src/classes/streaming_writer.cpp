@@ -1,5 +1,5 @@
-// Form descriptions: the writer of the text form format.
-#include <charconv>
+// Form descriptions: a component tree as the value tree of its stored values, written in
+// either format.
 #include <cmath>
 #include <unordered_map>
 
@@ -16,33 +16,7 @@ namespace {
 
 using namespace streaming_detail;
 
-constexpr std::size_t kStringChunk = 64;  // characters per line of a long string
-constexpr std::size_t kBinaryLine = 32;   // bytes (64 hex digits) per line of binary data
 constexpr int kMaxSubObjectDepth = 8;
-
-// Printable characters in quotes, with a quote doubled; everything else as #nn, so the text stays
-// plain ASCII.
-std::string Quote(std::string_view s) {
-  if (s.empty()) return "''";
-  std::string out;
-  bool quoted = false;
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 32 && c < 127) {
-      if (!quoted) out += '\'';
-      quoted = true;
-      out += ch;
-      if (ch == '\'') out += '\'';
-    } else {
-      if (quoted) out += '\'';
-      quoted = false;
-      out += '#';
-      out += std::to_string(c);
-    }
-  }
-  if (quoted) out += '\'';
-  return out;
-}
 
 // Type-information order, ancestors first; a property a descendant declares again keeps its
 // ancestor's place with the descendant's information.
@@ -70,10 +44,94 @@ bool HasProp(TClass cls, std::string_view name) {
   return false;
 }
 
+TFormValue Integer(std::int64_t v) {
+  TFormValue r;
+  r.type = v >= -128 && v <= 127              ? TValueType::vaInt8
+           : v >= -32768 && v <= 32767        ? TValueType::vaInt16
+           : v >= INT32_MIN && v <= INT32_MAX ? TValueType::vaInt32
+                                              : TValueType::vaInt64;
+  r.i = v;
+  return r;
+}
+
+TFormValue Ident(std::string s) {
+  TFormValue r;
+  r.type = TValueType::vaIdent;
+  r.s = std::move(s);
+  return r;
+}
+
+TFormValue String(std::string s) {
+  TFormValue r;
+  r.type = s.size() <= 255 ? TValueType::vaString : TValueType::vaLString;
+  r.s = std::move(s);
+  return r;
+}
+
+TFormValue Bytes(std::vector<std::uint8_t> b) {
+  TFormValue r;
+  r.type = TValueType::vaBinary;
+  r.bytes = std::move(b);
+  return r;
+}
+
+TFormValue Float(const TPropInfo& p, double f) {
+  TFormValue r;
+  r.f = f;
+  switch (p.floatType) {
+    case TFloatType::ftSingle:
+      r.type = TValueType::vaSingle;
+      break;
+    case TFloatType::ftDouble:
+      r.type = TValueType::vaDouble;
+      break;
+    case TFloatType::ftCurrency:
+      r.type = TValueType::vaCurrency;
+      r.i = std::llround(f * 10000.0);
+      break;
+    case TFloatType::ftDate:
+      r.type = TValueType::vaDate;
+      break;
+    case TFloatType::ftExtended:
+      r.type = TValueType::vaExtended;
+      break;
+  }
+  return r;
+}
+
+TFormValue OrdValue(const TPropInfo& p, std::int64_t v) {
+  std::string ident;
+  switch (p.kind) {
+    case TPropKind::Boolean: {
+      TFormValue r;
+      r.type = v ? TValueType::vaTrue : TValueType::vaFalse;
+      return r;
+    }
+    case TPropKind::Enum:
+      if (v >= 0 && std::uint64_t(v) < p.enumNames.size() && p.enumNames[std::size_t(v)])
+        return Ident(p.enumNames[std::size_t(v)]);
+      break;
+    case TPropKind::Set: {
+      TFormValue r;
+      r.type = TValueType::vaSet;
+      for (std::size_t k = 0; k < p.enumNames.size() && k < 64; ++k)
+        if (((std::uint64_t(v) >> k) & 1u) && p.enumNames[k]) r.names.push_back(p.enumNames[k]);
+      return r;
+    }
+    case TPropKind::Color:
+      if (ColorToIdent(TColor(v), ident)) return Ident(ident);
+      return Integer(TColor(v));
+    case TPropKind::Charset:
+      if (CharsetToIdent(int(v), ident)) return Ident(ident);
+      break;
+    default:
+      break;
+  }
+  return Integer(v);
+}
+
 class Writer {
  public:
-  std::string Take() { return std::move(out_); }
-
   explicit Writer(TComponent* root) {
     for (int i = 0; i < root->ComponentCount(); ++i) {
       TComponent* child = root->Components(i);
@@ -81,13 +139,14 @@ class Writer {
     }
   }
 
-  void WriteObject(TComponent* comp, int indent) {
-    Line(indent,
-         "object " + (comp->Name().empty() ? std::string() : comp->Name() + ": ") + comp->ClassName());
-    WriteProps(comp, "", indent + 2, 0);
+  TFormObject Object(TComponent* comp) {
+    TFormObject obj;
+    obj.className = comp->ClassName();
+    obj.name = comp->Name();
+    Props(comp, "", 0, obj.props);
     if (auto it = children_.find(comp); it != children_.end())
-      for (TComponent* child : it->second) WriteObject(child, indent + 2);
-    Line(indent, "end");
+      for (TComponent* child : it->second) obj.children.push_back(Object(child));
+    return obj;
   }
 
  private:
@@ -100,74 +159,11 @@ class Writer {
     return root;
   }
 
-  void Line(int indent, const std::string& text) {
-    out_.append(std::size_t(indent), ' ');
-    out_ += text;
-    out_ += '\n';
+  static void Add(std::vector<TFormProperty>& out, std::string name, TFormValue v) {
+    out.push_back(TFormProperty{std::move(name), std::move(v), 0});
   }
 
-  void WriteString(int indent, const std::string& name, const std::string& s) {
-    if (s.size() <= kStringChunk) return Line(indent, name + " = " + Quote(s));
-    Line(indent, name + " = ");
-    for (std::size_t k = 0; k < s.size(); k += kStringChunk) {
-      const bool last = k + kStringChunk >= s.size();
-      Line(indent + 2, Quote(std::string_view(s).substr(k, kStringChunk)) + (last ? "" : " +"));
-    }
-  }
-
-  void WriteStrings(int indent, const std::string& name, const TStrings& strings) {
-    const int n = strings.Count();
-    if (n == 0) return;
-    Line(indent, name + " = (");
-    for (int i = 0; i < n; ++i) Line(indent + 2, Quote(strings.Get(i)) + (i + 1 == n ? ")" : ""));
-  }
-
-  void WriteBinary(int indent, const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    if (bytes.empty()) return;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    Line(indent, name + " = {");
-    for (std::size_t k = 0; k < bytes.size(); k += kBinaryLine) {
-      std::string hex;
-      for (std::size_t j = k; j < bytes.size() && j < k + kBinaryLine; ++j) {
-        hex += kHex[bytes[j] >> 4];
-        hex += kHex[bytes[j] & 15];
-      }
-      if (k + kBinaryLine >= bytes.size()) hex += '}';
-      Line(indent + 2, hex);
-    }
-  }
-
-  static std::string OrdText(const TPropInfo& p, std::int64_t v) {
-    std::string ident;
-    switch (p.kind) {
-      case TPropKind::Boolean:
-        return v ? "True" : "False";
-      case TPropKind::Enum:
-        if (v >= 0 && std::uint64_t(v) < p.enumNames.size() && p.enumNames[std::size_t(v)])
-          return p.enumNames[std::size_t(v)];
-        break;
-      case TPropKind::Set: {
-        std::string s = "[";
-        for (std::size_t k = 0; k < p.enumNames.size() && k < 64; ++k)
-          if (((std::uint64_t(v) >> k) & 1u) && p.enumNames[k]) {
-            if (s.size() > 1) s += ", ";
-            s += p.enumNames[k];
-          }
-        return s + "]";
-      }
-      case TPropKind::Color:
-        if (ColorToIdent(TColor(v), ident)) return ident;
-        return std::to_string(TColor(v));
-      case TPropKind::Charset:
-        if (CharsetToIdent(int(v), ident)) return ident;
-        break;
-      default:
-        break;
-    }
-    return std::to_string(v);
-  }
-
-  void WriteProps(TObject* obj, const std::string& prefix, int indent, int depth) {
+  void Props(TObject* obj, const std::string& prefix, int depth, std::vector<TFormProperty>& out) {
     const bool component = dynamic_cast<TComponent*>(obj) != nullptr;
     for (const TPropInfo* pp : PropsOf(obj->ClassType())) {
       const TPropInfo& p = *pp;
@@ -184,25 +180,19 @@ class Writer {
           if (!p.getOrd) break;
           const std::int64_t v = p.getOrd(obj);
           if (p.hasDefault && v == p.defaultValue) break;
-          Line(indent, name + " = " + OrdText(p, v));
+          Add(out, name, OrdValue(p, v));
           break;
         }
         case TPropKind::Float: {
           if (!p.getFloat) break;
           const double f = p.getFloat(obj);
           if (!std::isfinite(f) || (p.hasDefault && f == double(p.defaultValue))) break;
-          char buf[64];
-          auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
-          if (ec != std::errc()) break;
-          // A float keeps a point or an exponent, so -0 reads back as a float.
-          std::string text(buf, end);
-          if (text.find_first_of(".e") == std::string::npos) text += ".0";
-          Line(indent, name + " = " + text);
+          Add(out, name, Float(p, f));
           break;
         }
         case TPropKind::String:
           if (!p.getStr) break;
-          if (std::string s = p.getStr(obj); !s.empty()) WriteString(indent, name, s);
+          if (std::string s = p.getStr(obj); !s.empty()) Add(out, name, String(std::move(s)));
           break;
         case TPropKind::Class:
         case TPropKind::Strings: {
@@ -210,28 +200,44 @@ class Writer {
           TPersistent* sub = p.getObj(obj);
           if (!sub) break;
           if (auto* strings = dynamic_cast<TStrings*>(sub)) {
-            WriteStrings(indent, name + ".Strings", *strings);
+            if (strings->Count() == 0) break;
+            TFormValue list;
+            list.type = TValueType::vaList;
+            for (int i = 0; i < strings->Count(); ++i) list.list.push_back(String(strings->Get(i)));
+            Add(out, name + ".Strings", std::move(list));
+          } else if (auto* collection = dynamic_cast<TCollection*>(sub)) {
+            if (collection->Count() == 0 || depth >= kMaxSubObjectDepth) break;
+            TFormValue items;
+            items.type = TValueType::vaCollection;
+            for (int i = 0; i < collection->Count(); ++i) {
+              TFormItem item;
+              Props(collection->Items(i), "", depth + 1, item.props);
+              items.items.push_back(std::move(item));
+            }
+            Add(out, name, std::move(items));
           } else if (auto* picture = dynamic_cast<TPicture*>(sub);
                      picture && !HasProp(picture->ClassType(), "Data")) {
-            if (picture->Graphic()) WriteBinary(indent, name + ".Data", picture->SaveData());
+            if (picture->Graphic())
+              if (auto data = picture->SaveData(); !data.empty())
+                Add(out, name + ".Data", Bytes(std::move(data)));
           } else if (p.kind == TPropKind::Class && depth < kMaxSubObjectDepth) {
-            WriteProps(sub, name + ".", indent, depth + 1);
+            Props(sub, name + ".", depth + 1, out);
           }
           break;
         }
         case TPropKind::Binary:
-          if (p.getBytes) WriteBinary(indent, name, p.getBytes(obj));
+          if (!p.getBytes) break;
+          if (auto b = p.getBytes(obj); !b.empty()) Add(out, name, Bytes(std::move(b)));
           break;
         case TPropKind::Event:
           if (!p.event) break;
           if (const TNotifyEvent* e = p.event(obj); e && !e->methodName.empty())
-            Line(indent, name + " = " + e->methodName);
+            Add(out, name, Ident(e->methodName));
           break;
       }
     }
   }
 
-  std::string out_;
   // Owned components of the root by the object they are nested in, each in component order.
   std::unordered_map<TComponent*, std::vector<TComponent*>> children_;
 };
@@ -240,9 +246,12 @@ class Writer {
 
 std::string WriteComponentToText(TComponent* root) {
   if (!root) return {};
-  Writer w(root);
-  w.WriteObject(root, 0);
-  return w.Take();
+  return FormToText(Writer(root).Object(root));
+}
+
+std::string WriteComponentToBinary(TComponent* root) {
+  if (!root) return {};
+  return FormToBinary(Writer(root).Object(root));
 }
 
 }  // namespace vcl

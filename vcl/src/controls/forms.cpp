@@ -20,21 +20,61 @@ constexpr const char* kPositionNames[] = {"poDesigned",        "poDefault",     
                                           "poDefaultSizeOnly", "poScreenCenter",   "poDesktopCenter",
                                           "poMainFormCenter",  "poOwnerFormCenter"};
 
+constexpr const char* kBorderIconNames[] = {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"};
+constexpr const char* kWindowStateNames[] = {"wsNormal", "wsMinimized", "wsMaximized"};
+constexpr const char* kScrollBarStyleNames[] = {"ssRegular", "ssFlat", "ssHotTrack"};
+
+// A scroll bar's settings are plain fields.
+template <class T>
+TPropInfo BarProp(const char* name, TPropKind kind, T TControlScrollBar::*field, Ord def,
+                  std::span<const char* const> names = {}) {
+  TPropInfo p{name, kind, names};
+  p.getOrd = [field](TObject* o) { return Ord(static_cast<TControlScrollBar*>(o)->*field); };
+  p.setOrd = [field](TObject* o, Ord x) { static_cast<TControlScrollBar*>(o)->*field = T(x); };
+  return WithDefault(std::move(p), def);
+}
+
+std::vector<TPropInfo> ScrollBarProps() {
+  using K = TPropKind;
+  using B = TControlScrollBar;
+  return {BarProp("ButtonSize", K::Integer, &B::ButtonSize, 0),
+          BarProp("Color", K::Color, &B::Color, clBtnHighlight),
+          BarProp("Increment", K::Integer, &B::Increment, 8),
+          BarProp("Margin", K::Integer, &B::Margin, 0),
+          BarProp("ParentColor", K::Boolean, &B::ParentColor, 1),
+          BarProp("Position", K::Integer, &B::Position, 0),
+          BarProp("Range", K::Integer, &B::Range, 0),
+          BarProp("Smooth", K::Boolean, &B::Smooth, 0),
+          BarProp("Size", K::Integer, &B::Size, 0),
+          BarProp("Style", K::Enum, &B::Style, ssRegular, kScrollBarStyleNames),
+          BarProp("ThumbSize", K::Integer, &B::ThumbSize, 0),
+          BarProp("Tracking", K::Boolean, &B::Tracking, 0),
+          BarProp("Visible", K::Boolean, &B::Visible, 1)};
+}
+
 std::vector<TPropInfo> FormProps() {
   using C = TCustomForm;
   return {
+      WithDefault(BoolProp("AutoScroll", &C::AutoScroll, &C::SetAutoScroll), 1),
+      WithDefault(SetProp("BorderIcons", kBorderIconNames, &C::BorderIcons, &C::SetBorderIcons),
+                  kDefaultBorderIcons),
       WithDefault(EnumProp("BorderStyle", kBorderStyleNames, &C::BorderStyle, &C::SetBorderStyle),
                   bsSizeable),
       // The client area, inside the frame a window manager adds: readable, never written.
       NotStored(IntProp("ClientWidth", &C::ClientWidth, &C::SetClientWidth)),
       NotStored(IntProp("ClientHeight", &C::ClientHeight, &C::SetClientHeight)),
+      ObjProp("HorzScrollBar", TPropKind::Class, &C::HorzScrollBar),
+      ObjProp("VertScrollBar", TPropKind::Class, &C::VertScrollBar),
       WithDefault(BoolProp("KeyPreview", &C::KeyPreview, &C::SetKeyPreview), 0),
       BoolProp("OldCreateOrder", &C::OldCreateOrder, &C::SetOldCreateOrder),
       WithDefault(EnumProp("Position", kPositionNames, &C::Position, &C::SetPosition), poDesigned),
       // A form has no parent font and starts hidden: those are its defaults.
       WithDefault(BoolProp("ParentFont", &C::ParentFont, &C::SetParentFont), 0),
       WithDefault(BoolProp("Visible", &C::Visible, &C::SetVisible), 0),
+      WithDefault(EnumProp("WindowState", kWindowStateNames, &C::WindowState, &C::SetWindowState), wsNormal),
+      EventProp("OnActivate", &C::OnActivate),
       EventProp("OnCreate", &C::OnCreate),
+      EventProp("OnDeactivate", &C::OnDeactivate),
       EventProp("OnDestroy", &C::OnDestroy),
       EventProp("OnHide", &C::OnHide),
       EventProp("OnShow", &C::OnShow),
@@ -56,6 +96,36 @@ void RunEvent(TCustomForm* form, const TNotifyEvent& event) {
 }
 
 }  // namespace
+
+const TClassInfo& TControlScrollBar::StaticClass() {
+  static const TClassInfo info{
+      "TControlScrollBar", &TPersistent::StaticClass(), nullptr, ScrollBarProps(), {}, {}};
+  return info;
+}
+
+void TControlScrollBar::Assign(TPersistent* source) {
+  auto* other = dynamic_cast<TControlScrollBar*>(source);
+  if (!other) return TPersistent::Assign(source);
+  Range = other->Range;
+  Position = other->Position;
+  Increment = other->Increment;
+  Margin = other->Margin;
+  Size = other->Size;
+  ThumbSize = other->ThumbSize;
+  ButtonSize = other->ButtonSize;
+  Visible = other->Visible;
+  Tracking = other->Tracking;
+  Smooth = other->Smooth;
+  ParentColor = other->ParentColor;
+  Color = other->Color;
+  Style = other->Style;
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons v) {
+  if (v == borderIcons_) return;
+  borderIcons_ = v;
+  if (HandleAllocated()) RecreateWnd();
+}
 
 const TClassInfo& TCustomForm::StaticClass() {
   static const TClassInfo info{"TCustomForm",
@@ -203,6 +273,13 @@ void TCustomForm::CreateParams(TCreateParams& params) {
       params.Style |= gdi::WS_CAPTION | gdi::WS_SYSMENU | gdi::WS_THICKFRAME;
       params.ExStyle |= gdi::WS_EX_TOOLWINDOW;
       break;
+  }
+  // Caption buttons the form leaves out; without the system menu there are none.
+  if (borderStyle_ == bsSingle || borderStyle_ == bsSizeable || borderStyle_ == bsDialog) {
+    if (!(borderIcons_ & (1u << biSystemMenu)))
+      params.Style &= ~gdi::DWORD(gdi::WS_SYSMENU | gdi::WS_MINIMIZEBOX | gdi::WS_MAXIMIZEBOX);
+    if (!(borderIcons_ & (1u << biMinimize))) params.Style &= ~gdi::DWORD(gdi::WS_MINIMIZEBOX);
+    if (!(borderIcons_ & (1u << biMaximize))) params.Style &= ~gdi::DWORD(gdi::WS_MAXIMIZEBOX);
   }
   // Centred positions are worked out when the window is made.
   TRect area{};
@@ -376,6 +453,10 @@ void TCustomForm::WndProc(TMessage& msg) {
     case gdi::WM_CLOSE:
       Close();
       msg.Result = 0;
+      return;
+    case gdi::WM_ACTIVATE:
+      TCustomControl::WndProc(msg);
+      RunEvent(this, msg.WParam == gdi::WA_INACTIVE ? OnDeactivate : OnActivate);
       return;
     case gdi::WM_SETFOCUS:
       TCustomControl::WndProc(msg);

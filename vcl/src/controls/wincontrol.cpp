@@ -257,6 +257,10 @@ int TWinControl::TabOrder() const {
 }
 
 void TWinControl::SetTabOrder(int v) {
+  if (HasState(csLoading)) {
+    storedTabOrder_ = v;
+    return;
+  }
   if (!parent_) return;
   auto& list = parent_->tabList_;
   auto it = std::find(list.begin(), list.end(), this);
@@ -264,6 +268,24 @@ void TWinControl::SetTabOrder(int v) {
   list.erase(it);
   const int at = v < 0 ? int(list.size()) : std::min(v, int(list.size()));
   list.insert(list.begin() + at, this);
+}
+
+void TWinControl::Loaded() {
+  TControl::Loaded();
+  // Children with a stored tab order take those places; the others keep theirs.
+  bool any = false;
+  for (TWinControl* c : tabList_) any = any || c->storedTabOrder_ >= 0;
+  if (any) {
+    std::vector<std::pair<int, TWinControl*>> keyed;
+    for (std::size_t i = 0; i < tabList_.size(); ++i) {
+      TWinControl* c = tabList_[i];
+      keyed.emplace_back(c->storedTabOrder_ >= 0 ? c->storedTabOrder_ : int(i), c);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) tabList_[i] = keyed[i].second;
+  }
+  for (TWinControl* c : tabList_) c->storedTabOrder_ = -1;
 }
 
 bool TWinControl::CanFocus() const {

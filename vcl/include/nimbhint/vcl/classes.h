@@ -44,6 +44,7 @@ NIMBHINT_EXCEPTION(EStreamError, Exception);
 NIMBHINT_EXCEPTION(EFOpenError, EStreamError);
 NIMBHINT_EXCEPTION(EFilerError, EStreamError);
 NIMBHINT_EXCEPTION(EReadError, EFilerError);
+NIMBHINT_EXCEPTION(EWriteError, EFilerError);
 NIMBHINT_EXCEPTION(EClassNotFound, EFilerError);
 NIMBHINT_EXCEPTION(EParserError, Exception);
 #undef NIMBHINT_EXCEPTION
@@ -80,6 +81,10 @@ enum class TPropKind {
   Charset,  // a TFontCharset, stored by identifier where one exists (DEFAULT_CHARSET), else as an integer
 };
 
+// How a Float property is stored: the binary format's value type, and in text the suffix
+// (605s, 2c, 1.5d); Extended and Double read the same in text.
+enum class TFloatType : std::uint8_t { ftExtended, ftSingle, ftDouble, ftCurrency, ftDate };
+
 struct TPropInfo {
   const char* name;
   TPropKind kind;
@@ -102,6 +107,7 @@ struct TPropInfo {
   // Whether the property is worth storing at all (a picture with a graphic; false for TFont.Size,
   // which Height already stores). When unset the property is stored (subject to hasDefault).
   std::function<bool(TObject*)> stored{};
+  TFloatType floatType = TFloatType::ftExtended;
 };
 
 // A published method of a form class: bound by name to events by the form reader.
@@ -272,6 +278,70 @@ template <class T, class... Args>
 T* Create(Args&&... args) {
   return detail::AfterConstructed(new T(std::forward<Args>(args)...));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Collections: owned lists of items of one class, stored in form descriptions as
+// `Columns = < item ... end >` with each item's published properties.
+class TCollection;
+
+class TCollectionItem : public TPersistent {
+  NIMBHINT_DECLARE_CLASS(TCollectionItem)
+ public:
+  // Joins collection (when given) as its last item.
+  explicit TCollectionItem(TCollection* collection);
+  ~TCollectionItem() override;  // leaves its collection
+  TCollection* Collection() const { return collection_; }
+  void SetCollection(TCollection* c);
+  int Index() const;  // -1 outside a collection
+  void SetIndex(int i);
+  int ID() const { return id_; }
+  virtual std::string DisplayName() const;
+  // Copies the published ordinal, float and string values of an item of the same class.
+  void Assign(TPersistent* source) override;
+
+ private:
+  friend class TCollection;
+  TCollection* collection_ = nullptr;
+  int id_ = 0;
+};
+
+class TCollection : public TPersistent {
+  NIMBHINT_DECLARE_CLASS(TCollection)
+ public:
+  using ItemFactory = TCollectionItem* (*)(TCollection* collection);
+  // Items are made by factory (which constructs one joined to the collection) and are of
+  // itemClass; owner is the object whose property the collection is.
+  TCollection(TClass itemClass, ItemFactory factory, TPersistent* owner = nullptr);
+  ~TCollection() override;  // frees the items
+  TClass ItemClass() const { return itemClass_; }
+  TPersistent* Owner() const { return owner_; }
+  int Count() const { return int(items_.size()); }
+  TCollectionItem* Items(int i) const;  // EListError out of range
+  TCollectionItem* Add();
+  TCollectionItem* Insert(int index);
+  void Delete(int i);  // frees the item
+  void Clear();
+  TCollectionItem* FindItemID(int id) const;
+  void BeginUpdate() { ++updateCount_; }
+  void EndUpdate();
+  // Replaces the items by copies of source's (a collection of the same item class).
+  void Assign(TPersistent* source) override;
+  // Runs after each change (with the item changed, or nullptr for many), outside BeginUpdate.
+  TNotifyEvent OnChange;
+
+ protected:
+  virtual void Update(TCollectionItem* item);
+
+ private:
+  friend class TCollectionItem;
+  void Changed(TCollectionItem* item);
+  TClass itemClass_;
+  ItemFactory factory_;
+  TPersistent* owner_;
+  std::vector<TCollectionItem*> items_;
+  int nextId_ = 0;
+  int updateCount_ = 0;
+};
 
 // Case-insensitive ASCII comparison, as identifiers and names compare in the class library.
 bool SameText(std::string_view a, std::string_view b);

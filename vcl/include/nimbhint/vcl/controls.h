@@ -213,7 +213,10 @@ class TWinControl : public TControl {
   TControl* ControlAtPos(TPoint p, bool allowDisabled, bool allowWinControls = true) const;
 
   int TabOrder() const;
+  // While loading, the value is kept and the parent's Loaded puts its children in the order
+  // read, whatever order they were read in.
   void SetTabOrder(int v);
+  void Loaded() override;
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool v) { tabStop_ = v; }
   virtual bool CanFocus() const;
@@ -264,6 +267,7 @@ class TWinControl : public TControl {
   gdi::HWND handle_ = nullptr;
   std::vector<TControl*> controls_;     // children, in insertion (z) order
   std::vector<TWinControl*> tabList_;  // windowed children in tab order
+  int storedTabOrder_ = -1;            // TabOrder read while loading
   bool tabStop_ = false;
   TControl* captureChild_ = nullptr;  // graphic child that holds the mouse
   TControl* hoverChild_ = nullptr;    // graphic child the mouse is over

@@ -27,6 +27,24 @@ enum TPosition : std::uint8_t {
   poOwnerFormCenter
 };
 enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
+// The caption buttons a form shows; a set of them is a bit mask of (1 << icon).
+enum TBorderIcon : std::uint8_t { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = std::uint8_t;
+constexpr TBorderIcons kDefaultBorderIcons = (1u << biSystemMenu) | (1u << biMinimize) | (1u << biMaximize);
+enum TWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
+enum TScrollBarStyle : std::uint8_t { ssRegular, ssFlat, ssHotTrack };
+
+// A scrolling form's scroll bar settings (HorzScrollBar, VertScrollBar): kept and stored; the
+// form draws no scroll bars.
+class TControlScrollBar : public TPersistent {
+  NIMBHINT_DECLARE_CLASS(TControlScrollBar)
+ public:
+  int Range = 0, Position = 0, Increment = 8, Margin = 0, Size = 0, ThumbSize = 0, ButtonSize = 0;
+  bool Visible = true, Tracking = false, Smooth = false, ParentColor = true;
+  TColor Color = clBtnHighlight;
+  TScrollBarStyle Style = ssRegular;
+  void Assign(TPersistent* source) override;
+};
 using TModalResult = int;
 constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
                        mrNo = 7;
@@ -69,6 +87,17 @@ class TCustomForm : public TCustomControl {
   void SetTextHeight(int v) { textHeight_ = v; }
   bool KeyPreview() const { return keyPreview_; }
   void SetKeyPreview(bool v) { keyPreview_ = v; }
+  // Caption buttons: the system menu, minimise and maximise boxes are left out when absent
+  // (bsSingle and bsSizeable forms; a dialog has only its system menu).
+  TBorderIcons BorderIcons() const { return borderIcons_; }
+  void SetBorderIcons(TBorderIcons v);
+  // Stored and kept: the window system here has no minimised or maximised windows.
+  TWindowState WindowState() const { return windowState_; }
+  void SetWindowState(TWindowState v) { windowState_ = v; }
+  bool AutoScroll() const { return autoScroll_; }
+  void SetAutoScroll(bool v) { autoScroll_ = v; }
+  TControlScrollBar& HorzScrollBar() { return horzScrollBar_; }
+  TControlScrollBar& VertScrollBar() { return vertScrollBar_; }
   TWinControl* ActiveControl() const { return activeControl_; }
   void SetActiveControl(TWinControl* c);
   // The button that Enter presses, and the one Escape presses (set by TButton's Default/Cancel).
@@ -79,6 +108,9 @@ class TCustomForm : public TCustomControl {
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
   TNotifyEvent OnDestroy;
+  // When the form becomes the active window, and when another window does.
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
   std::function<void(TObject* sender, TCloseAction& action)> OnClose;
 
  protected:
@@ -104,6 +136,10 @@ class TCustomForm : public TCustomControl {
   bool scaled_ = true;
   int textHeight_ = 13;
   bool keyPreview_ = false;
+  TBorderIcons borderIcons_ = kDefaultBorderIcons;
+  TWindowState windowState_ = wsNormal;
+  bool autoScroll_ = true;
+  TControlScrollBar horzScrollBar_, vertScrollBar_;
   TModalResult modalResult_ = mrNone;
   TWinControl* activeControl_ = nullptr;
   bool destroyed_ = false;

@@ -242,4 +242,145 @@ class TImage : public TGraphicControl {
   bool stretch_ = false, center_ = false;
 };
 
+// ---------------------------------------------------------------------------------------------
+// Panels, bevels, memos and static text.
+
+enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+enum TPanelBevel : std::uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
+// A panel's or a static text's own border (the form's border styles are TFormBorderStyle).
+enum TControlBorder : std::uint8_t { cbNone, cbSingle, cbSunken };
+enum TBevelShape : std::uint8_t {
+  bsBox,
+  bsFrame,
+  bsTopLine,
+  bsBottomLine,
+  bsLeftLine,
+  bsRightLine,
+  bsSpacer
+};
+enum TBevelStyle : std::uint8_t { bsLowered, bsRaised };
+enum TScrollStyle : std::uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// A container with an outer and an inner bevel, a border between them, and its caption in the
+// middle (Alignment across, always centred down).
+class TPanel : public TCustomControl {
+  NIMBHINT_DECLARE_CLASS(TPanel)
+ public:
+  explicit TPanel(TComponent* owner);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment v);
+  TPanelBevel BevelInner() const { return bevelInner_; }
+  void SetBevelInner(TPanelBevel v);
+  TPanelBevel BevelOuter() const { return bevelOuter_; }
+  void SetBevelOuter(TPanelBevel v);
+  int BevelWidth() const { return bevelWidth_; }
+  void SetBevelWidth(int v);  // 1 or more
+  int BorderWidth() const { return borderWidth_; }
+  void SetBorderWidth(int v);  // 0 or more
+  // cbNone or cbSingle (a black line around everything).
+  TControlBorder BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TControlBorder v);
+  // Where the bevels and the border leave room for children and the caption.
+  TRect InnerRect() const;
+
+ protected:
+  void Paint() override;
+  void TextChanged() override { Invalidate(); }
+
+ private:
+  TAlignment alignment_ = taCenter;
+  TPanelBevel bevelInner_ = bvNone, bevelOuter_ = bvRaised;
+  int bevelWidth_ = 1, borderWidth_ = 0;
+  TControlBorder borderStyle_ = cbNone;
+};
+
+// A 3-D box, frame or line.
+class TBevel : public TGraphicControl {
+  NIMBHINT_DECLARE_CLASS(TBevel)
+ public:
+  explicit TBevel(TComponent* owner);
+  TBevelShape Shape() const { return shape_; }
+  void SetShape(TBevelShape v);
+  TBevelStyle Style() const { return style_; }
+  void SetStyle(TBevelStyle v);
+  void Paint() override;
+
+ private:
+  TBevelShape shape_ = bsBox;
+  TBevelStyle style_ = bsLowered;
+};
+
+// Lines of text in a sunken box. Typing adds at the end of the text (Enter starts a line when
+// WantReturns, Backspace takes the last character) unless ReadOnly; the view shows the last
+// lines when they do not all fit.
+class TMemo : public TCustomControl {
+  NIMBHINT_DECLARE_CLASS(TMemo)
+ public:
+  explicit TMemo(TComponent* owner);
+  ~TMemo() override;
+  TStrings& Lines() { return *lines_; }
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment v);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool v);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool v) { readOnly_ = v; }
+  bool WantReturns() const { return wantReturns_; }
+  void SetWantReturns(bool v) { wantReturns_ = v; }
+  bool WantTabs() const { return wantTabs_; }
+  void SetWantTabs(bool v) { wantTabs_ = v; }
+  int MaxLength() const { return maxLength_; }  // characters of all lines; 0: no limit
+  void SetMaxLength(int v) { maxLength_ = v < 0 ? 0 : v; }
+  // Kept and stored; the memo draws no scroll bars.
+  TScrollStyle ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle v) { scrollBars_ = v; }
+  TNotifyEvent OnChange;
+
+ protected:
+  void Paint() override;
+  void KeyPress(char& key) override;
+  void KeyDown(gdi::WORD& key, TShiftState shift) override;
+  bool WantsKey(gdi::WORD key) const override;
+  void DoEnter() override { Invalidate(); }
+  void DoExit() override { Invalidate(); }
+
+ private:
+  void LinesChanged();
+  std::unique_ptr<TStringList> lines_;
+  TAlignment alignment_ = taLeftJustify;
+  TScrollStyle scrollBars_ = ssNone;
+  bool wordWrap_ = true, readOnly_ = false, wantReturns_ = true, wantTabs_ = false;
+  int maxLength_ = 0;
+};
+
+// A caption in a window of its own, with an optional border; AutoSize fits the window to the
+// caption (single line).
+class TStaticText : public TCustomControl {
+  NIMBHINT_DECLARE_CLASS(TStaticText)
+ public:
+  explicit TStaticText(TComponent* owner);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment v);
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
+  TControlBorder BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TControlBorder v);
+  // & marks the next character as the accelerator (underlined) unless this is false.
+  bool ShowAccelChar() const { return showAccelChar_; }
+  void SetShowAccelChar(bool v);
+
+ protected:
+  void Loaded() override;
+  void Paint() override;
+  void TextChanged() override;
+  void FontChanged() override;
+
+ private:
+  void Fit();
+  std::string Shown(std::size_t& accel) const;
+  TAlignment alignment_ = taLeftJustify;
+  TControlBorder borderStyle_ = cbNone;
+  bool autoSize_ = true, showAccelChar_ = true;
+};
+
 }  // namespace vcl
