@@ -79,8 +79,7 @@ void Lexer::Next() {
   } else if (c == '\'' || c == '#') {
     ScanString();
   } else if (IsDigit(c) || c == '$' ||
-             (c == '-' && pos_ + 1 < text_.size() &&
-              (IsDigit(text_[pos_ + 1]) || text_[pos_ + 1] == '$'))) {
+             (c == '-' && pos_ + 1 < text_.size() && (IsDigit(text_[pos_ + 1]) || text_[pos_ + 1] == '$'))) {
     ScanNumber();
   } else if (std::string_view(":=.[],()<>{}+-").find(c) != std::string_view::npos) {
     tok_.kind = Tok::Char;
@@ -127,8 +126,7 @@ void Lexer::ScanString() {
     if (c == '\'') {
       ++pos_;
       for (;;) {
-        if (pos_ >= text_.size() || text_[pos_] == '\r' || text_[pos_] == '\n')
-          Error("Unterminated string");
+        if (pos_ >= text_.size() || text_[pos_] == '\r' || text_[pos_] == '\n') Error("Unterminated string");
         const char d = text_[pos_++];
         if (d == '\'') {
           if (pos_ < text_.size() && text_[pos_] == '\'') {
@@ -170,7 +168,6 @@ long double Lexer::ParseFloat(std::string_view lexeme) const {
     Error("Invalid floating point value");
   return f;
 }
-
 
 void Lexer::ScanNumber() {
   const std::size_t start = pos_;

@@ -43,7 +43,8 @@ void SetString(TFormValue& v, const std::u32string& chars) {
     return;
   }
   v.type = TValueType::vaWString;
-  for (char32_t c : chars) AppendUtf16(v.w, (c & kRawByte) ? ByteToCode(std::uint8_t(c & 0xFF)) : std::uint32_t(c));
+  for (char32_t c : chars)
+    AppendUtf16(v.w, (c & kRawByte) ? ByteToCode(std::uint8_t(c & 0xFF)) : std::uint32_t(c));
 }
 
 class TextParser {

@@ -15,11 +15,11 @@
 #include <new>
 #include <ostream>
 
+#include "classes/streaming_internal.h"
 #include "nimbhint/vcl/controls.h"
 #include "nimbhint/vcl/graphics.h"
 #include "nimbhint/vcl/pictures.h"
 #include "nimbhint/vcl/strings.h"
-#include "classes/streaming_internal.h"
 
 namespace vcl {
 

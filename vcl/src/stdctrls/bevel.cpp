@@ -16,7 +16,8 @@ constexpr const char* kStyleNames[] = {"bsLowered", "bsRaised"};
 
 const TClassInfo& TBevel::StaticClass() {
   static const TClassInfo info = MakeClassInfo(
-      "TBevel", &TGraphicControl::StaticClass(), [](TComponent* owner) -> TComponent* { return new TBevel(owner); },
+      "TBevel", &TGraphicControl::StaticClass(),
+      [](TComponent* owner) -> TComponent* { return new TBevel(owner); },
       {
           WithDefault(EnumProp("Shape", kShapeNames, &TBevel::Shape, &TBevel::SetShape), bsBox),
           WithDefault(EnumProp("Style", kStyleNames, &TBevel::Style, &TBevel::SetStyle), bsLowered),

@@ -25,7 +25,8 @@ int TextLength(const TStrings& lines) {
 const TClassInfo& TMemo::StaticClass() {
   using C = TMemo;
   static const TClassInfo info = MakeClassInfo(
-      "TMemo", &TCustomControl::StaticClass(), [](TComponent* owner) -> TComponent* { return new TMemo(owner); },
+      "TMemo", &TCustomControl::StaticClass(),
+      [](TComponent* owner) -> TComponent* { return new TMemo(owner); },
       {
           WithDefault(EnumProp("Alignment", kAlignmentNames, &C::Alignment, &C::SetAlignment), taLeftJustify),
           ObjProp("Lines", TPropKind::Strings, &C::Lines),

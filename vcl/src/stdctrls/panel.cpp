@@ -31,7 +31,8 @@ void Bevel(TCanvas& c, TRect& r, TPanelBevel bevel, int width, TColor face) {
 const TClassInfo& TPanel::StaticClass() {
   using C = TPanel;
   static const TClassInfo info = MakeClassInfo(
-      "TPanel", &TCustomControl::StaticClass(), [](TComponent* owner) -> TComponent* { return new TPanel(owner); },
+      "TPanel", &TCustomControl::StaticClass(),
+      [](TComponent* owner) -> TComponent* { return new TPanel(owner); },
       {
           WithDefault(EnumProp("Alignment", kAlignmentNames, &C::Alignment, &C::SetAlignment), taCenter),
           WithDefault(EnumProp("BevelInner", kBevelNames, &C::BevelInner, &C::SetBevelInner), bvNone),
