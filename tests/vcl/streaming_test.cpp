@@ -1294,6 +1294,19 @@ TEST_F(Streaming, InlineFrameReadsItsOwnDescriptionAndTheFormsChanges) {
   EXPECT_EQ(inner->Top(), 4);
   EXPECT_FALSE(inner->HasState(csLoading));
   EXPECT_FALSE(frame->HasState(csLoading));
+  // An error in the frame's description names it.
+  RegisterFormResource("TTestFrame", "object Frame: TTestFrame\n  Nope = 1\nend\n");
+  TTestPanel other(nullptr);
+  try {
+    ReadComponentFromText(&other, ObjectTextToBinary("object Form1: TTestPanel\n  inline Frame1: TTestFrame\n  end\nend\n"),
+                          "form.bin");
+    ADD_FAILURE() << "no error";
+  } catch (const EReadError& e) {
+    EXPECT_STREQ(e.what(), "TTESTFRAME(2): Property Nope does not exist");
+  }
+  EXPECT_EQ(other.ComponentCount(), 0);
+  RegisterFormResource("TTestFrame", "object Frame: TTestFrame\n  Width = 50\n  object Inner: TTestLeaf\n"
+                                     "    Left = 3\n    Top = 4\n  end\nend\n");
   // A failed read frees the frame with what its description made.
   TTestPanel broken(nullptr);
   EXPECT_THROW(ReadComponentFromText(&broken,

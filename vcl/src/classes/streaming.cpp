@@ -303,11 +303,22 @@ class Reader {
   void ReadFrame(TComponent* frame, std::int64_t line, int depth) {
     const std::string* data = FindFormResource(Upper(frame->ClassName()));
     if (!data) return;
-    TFormObject tree;
-    Guard(line, [&] { tree = ParseFormData(*data, Upper(frame->ClassName())); });
+    const TFormObject tree = ParseFormData(*data, Upper(frame->ClassName()));  // its errors name it
     if (!NamesClassOf(frame->ClassType(), tree.className))
       Fail(line,
            "Class " + tree.className + " does not match the component read into, a " + frame->ClassName());
+    // Errors in it name the frame's description.
+    struct Source {
+      Reader& r;
+      std::string name;
+      bool binary;
+      ~Source() {
+        r.source_ = std::move(name);
+        r.binary_ = binary;
+      }
+    } outer{*this, source_, binary_};
+    source_ = Upper(frame->ClassName());
+    binary_ = IsBinaryFormData(*data);
     const std::size_t first = created_.size();
     ApplyBody(tree, frame, Context{frame, nullptr}, depth + 1, nullptr);
     frameMade_.insert(frameMade_.end(), created_.begin() + std::ptrdiff_t(first), created_.end());
