@@ -116,13 +116,13 @@ class Reader {
   [[noreturn]] void Fail(std::int64_t at, const std::string& message) const {
     throw EReadError(Where(at) + message);
   }
-  // An error that OnError may pass over: true when it was handled, and the item is to be skipped.
-  bool Offer(std::int64_t at, const std::string& message) const {
+  // An error that OnError may pass over: returns when the handler took it (the item is then
+  // skipped), raises it otherwise.
+  void Offer(std::int64_t at, const std::string& message) const {
     const std::string full = Where(at) + message;
     bool handled = false;
     if (options_.OnError) options_.OnError(full, handled);
     if (!handled) throw EReadError(full);
-    return true;
   }
   template <class F>
   void Guard(std::int64_t at, F&& f) {
@@ -378,8 +378,7 @@ class Reader {
     });
   }
 
-  void SetCollection(TCollection* collection, const TFormValue& v, const std::string& full, std::int64_t line,
-                     const Context& ctx) {
+  void SetCollection(TCollection* collection, const TFormValue& v, std::int64_t line, const Context& ctx) {
     Guard(line, [&] {
       collection->BeginUpdate();
       collection->Clear();
@@ -395,7 +394,6 @@ class Reader {
       throw;
     }
     Guard(line, [&] { collection->EndUpdate(); });
-    (void)full;
   }
 
   void SetOrd(TObject* obj, const TPropInfo& p, std::int64_t value, const std::string& full,
@@ -495,7 +493,7 @@ class Reader {
         if (p.getObj) Guard(line, [&] { sub = p.getObj(obj); });
         auto* collection = dynamic_cast<TCollection*>(sub);
         if (!collection) Fail(v.where, "Property " + full + " is not a collection");
-        return SetCollection(collection, v, full, line, ctx);
+        return SetCollection(collection, v, line, ctx);
       }
       case TPropKind::Event: {
         TNotifyEvent* event = nullptr;
