@@ -918,6 +918,22 @@ TEST_F(Streaming, ManyComponentsReadUpToTheLimitAndNoFurther) {
     EXPECT_NE(std::string(e.what()).find("Too many components"), std::string::npos) << e.what();
   }
   EXPECT_EQ(root.ComponentCount(), 0);
+
+  // Values are bounded too, in both formats: every one costs memory of its own.
+  std::string values = "object Form1: TTestRoot\n  L = (";
+  for (std::size_t i = 0; i < form_limits::kMaxValues; ++i) values += " 1";
+  values += ")\nend\n";
+  // The same in binary: the list's tag, then one byte (nil) per value.
+  const std::string binary = "TPF0" + std::string("\x09TTestRoot\x05" "Form1\x01L\x01") +
+                             std::string(form_limits::kMaxValues, '\x0D') + std::string(3, '\0');
+  for (const std::string& data : {values, binary}) {
+    try {
+      ParseFormData(data);
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      EXPECT_NE(std::string(e.what()).find("Too many values"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST_F(Streaming, CreateComponentFromTextMakesTheRootFromTheRegistry) {

@@ -108,7 +108,7 @@ constexpr int kMaxValueDepth = 64;
 // checks, notifications) grows with its component count, so a huge description is refused.
 constexpr std::size_t kMaxComponents = 4096;
 // Values of all kinds in one description; every one costs memory of its own in the tree.
-constexpr std::size_t kMaxValues = std::size_t(1) << 20;
+constexpr std::size_t kMaxValues = std::size_t(1) << 18;
 }  // namespace form_limits
 
 }  // namespace vcl
