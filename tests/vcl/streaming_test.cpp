@@ -1257,13 +1257,29 @@ TEST_F(Streaming, InheritedFormsReadTheirAncestorsDescriptionFirst) {
       "inherited Form1: TTestHeir\n  Caption = 'heir'\n  inherited Item1: TTestItem\n    Count = 2\n"
       "  end\n  object Item3: TTestItem\n  end\nend\n");
   TTestHeir heir(nullptr);
+  journal.loaded.clear();
   ASSERT_TRUE(ReadComponentRes(&heir));
+  // One read of both: Loaded once on each component, the root last.
+  EXPECT_EQ(journal.loaded, (std::vector<std::string>{"Item1", "Item2", "Item3", "root"}));
   EXPECT_EQ(heir.caption, "heir");
   ASSERT_EQ(heir.ComponentCount(), 3);
   ASSERT_TRUE(heir.Item1 && heir.Item2);
   EXPECT_EQ(heir.Item1->count, 2);
   EXPECT_EQ(heir.Item2->caption, "kept");
   EXPECT_EQ(heir.Components(2)->Name(), "Item3");
+  // An error in the heir's description undoes the ancestor's part too.
+  RegisterFormResource("TTestHeir", "inherited Form1: TTestHeir\n  inherited Item1: TTestItem\n    Nope = 1\n"
+                                    "  end\nend\n");
+  TTestHeir broken(nullptr);
+  try {
+    ReadComponentRes(&broken);
+    ADD_FAILURE() << "no error";
+  } catch (const EReadError& e) {
+    EXPECT_STREQ(e.what(), "TTESTHEIR(3): Property Nope does not exist");
+  }
+  EXPECT_EQ(broken.ComponentCount(), 0);
+  EXPECT_EQ(broken.Item1, nullptr);
+  EXPECT_FALSE(broken.HasState(csLoading));
   // The ancestor alone reads its own.
   TTestAncestor base(nullptr);
   ASSERT_TRUE(ReadComponentRes(&base));

@@ -84,17 +84,39 @@ struct Skippable : EReadError {
   using EReadError::EReadError;
 };
 
+// One description of a read, parsed, with the name its messages carry.
+struct Description {
+  std::string source;
+  bool binary = false;
+  TFormObject tree;
+};
+
+Description Parse(std::string_view data, std::string_view sourceName) {
+  Description d{std::string(sourceName), IsBinaryFormData(data), {}};
+  d.tree = d.binary ? ParseFormBinary(data, sourceName) : ParseFormText(data, sourceName);
+  return d;
+}
+
 class Reader {
  public:
-  Reader(std::string_view source, bool binary, TComponent* root, TComponent* newOwner,
-         const TReadOptions& options)
-      : source_(source), binary_(binary), root_(root), newOwner_(newOwner), options_(options) {}
+  Reader(TComponent* root, TComponent* newOwner, const TReadOptions& options)
+      : root_(root), newOwner_(newOwner), options_(options) {}
 
-  TComponent* Run(const TFormObject& tree) {
+  // Reads the descriptions one after the other into the same root (an inherited form's
+  // ancestors first): each may update what the ones before it made; Loaded runs once, after
+  // the last.
+  TComponent* Run(const std::vector<Description>& descriptions) {
     try {
-      Context top{nullptr, nullptr};
-      ApplyObject(tree, nullptr, nullptr, top, 0);
-      Finish(tree.where);
+      for (const Description& d : descriptions) {
+        source_ = d.source;
+        binary_ = d.binary;
+        const std::size_t first = created_.size();
+        Context top{nullptr, nullptr};
+        ApplyObject(d.tree, nullptr, nullptr, top, 0);
+        inheritable_.insert(inheritable_.end(), created_.begin() + std::ptrdiff_t(first), created_.end());
+        reusedHere_.clear();
+      }
+      Finish(descriptions.empty() ? 0 : descriptions.back().tree.where);
     } catch (...) {
       Rollback();
       throw;
@@ -229,8 +251,10 @@ class Reader {
       Fail(line,
            "Class " + obj.className + " does not match the component read into, a " + root_->ClassName());
     }
-    root_->SetLoadingState(true);
-    loading_.push_back(root_);
+    if (!root_->HasState(csLoading)) {
+      root_->SetLoadingState(true);
+      loading_.push_back(root_);
+    }
     if (!obj.name.empty()) {
       // A second instance of a form gets a name of its own among its owner's components.
       std::string unique = obj.name;
@@ -245,9 +269,8 @@ class Reader {
     return root_;
   }
 
-  bool ReadHere(TComponent* c) const {
-    return std::find(created_.begin(), created_.end(), c) != created_.end() ||
-           std::find(reused_.begin(), reused_.end(), c) != reused_.end();
+  static bool Contains(const std::vector<TComponent*>& v, TComponent* c) {
+    return std::find(v.begin(), v.end(), c) != v.end();
   }
 
   TComponent* Child(const TFormObject& obj, TWinControl* host, const Context& ctx, int depth) {
@@ -260,19 +283,20 @@ class Reader {
       TComponent* existing = ctx.frame ? ctx.frame->FindComponent(name) : nullptr;
       if (!existing) existing = owner->FindComponent(name);
       if (existing) {
-        // Only what the root held before this read is inherited; a second block for a
-        // component read here, or one already inherited, is a duplicate.
-        const bool fromFrame = std::find(frameMade_.begin(), frameMade_.end(), existing) != frameMade_.end();
-        if (fromFrame ? std::find(reused_.begin(), reused_.end(), existing) != reused_.end()
-                      : ReadHere(existing))
+        // What the root held before this description is inherited (what an earlier description
+        // or a frame's own made, too); a second block for a component this description made, or
+        // one it already inherited, is a duplicate.
+        const bool earlier = Contains(inheritable_, existing);
+        if (Contains(reusedHere_, existing) || (!earlier && Contains(created_, existing)))
           Fail(line, "A component named " + name + " already exists");
         if (!SameText(existing->ClassName(), className))
           Fail(line, "Component " + name + " is a " + existing->ClassName() + ", not a " + className);
-        if (!fromFrame) {
+        if (!existing->HasState(csLoading)) {
           existing->SetLoadingState(true);
           loading_.push_back(existing);
+          reused_.push_back(existing);
         }
-        reused_.push_back(existing);
+        reusedHere_.push_back(existing);
         return existing;
       }
     }
@@ -321,7 +345,7 @@ class Reader {
     binary_ = IsBinaryFormData(*data);
     const std::size_t first = created_.size();
     ApplyBody(tree, frame, Context{frame, nullptr}, depth + 1, nullptr);
-    frameMade_.insert(frameMade_.end(), created_.begin() + std::ptrdiff_t(first), created_.end());
+    inheritable_.insert(inheritable_.end(), created_.begin() + std::ptrdiff_t(first), created_.end());
   }
 
   void ApplyProperty(TObject* obj, const TFormProperty& p, const Context& ctx) {
@@ -516,15 +540,17 @@ class Reader {
   }
 
   std::string source_;
-  bool binary_;
+  bool binary_ = false;
   TComponent* root_;
   TComponent* newOwner_;
   const TReadOptions& options_;
   bool ownsRoot_ = false;
   std::vector<TComponent*> created_;  // in creation order; freed when the read fails
-  std::vector<TComponent*> reused_;   // components of the root named by `inherited` blocks
-  // Components made by the descriptions of inline frames, which the inline blocks update.
-  std::vector<TComponent*> frameMade_;
+  std::vector<TComponent*> reused_;   // components the root held before, named by `inherited` blocks
+  std::vector<TComponent*> reusedHere_;  // those named so by the description being read
+  // Components made by earlier descriptions and by those of inline frames, which later
+  // `inherited` and `inline` blocks update.
+  std::vector<TComponent*> inheritable_;
   std::vector<TComponent*> loading_;  // the root first, then every component read, in order
 };
 
@@ -535,9 +561,9 @@ std::map<std::string, std::string>& Resources() {
 
 TComponent* Read(TComponent* root, TComponent* owner, std::string_view data, std::string_view sourceName,
                  const TReadOptions& options) {
-  const bool binary = IsBinaryFormData(data);
-  const TFormObject tree = binary ? ParseFormBinary(data, sourceName) : ParseFormText(data, sourceName);
-  return Reader(sourceName, binary, root, owner, options).Run(tree);
+  std::vector<Description> one;
+  one.push_back(Parse(data, sourceName));
+  return Reader(root, owner, options).Run(one);
 }
 
 std::string ReadAll(std::istream& input, std::string_view sourceName) {
@@ -583,10 +609,13 @@ bool ReadComponentRes(TComponent* root) {
   if (!FindFormResource(Upper(root->ClassName()))) return false;
   std::vector<TClass> chain;
   for (TClass c = root->ClassType(); c && c != &TComponent::StaticClass(); c = c->parent) chain.push_back(c);
+  std::vector<Description> descriptions;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const std::string name = Upper((*it)->name);
-    if (const std::string* data = FindFormResource(name)) ReadComponentFromText(root, *data, name);
+    if (const std::string* data = FindFormResource(name)) descriptions.push_back(Parse(*data, name));
   }
+  static const TReadOptions kDefault;
+  Reader(root, nullptr, kDefault).Run(descriptions);
   return true;
 }
 
