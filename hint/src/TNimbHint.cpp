@@ -24,8 +24,8 @@ const TClassInfo& TNimbHint::StaticClass() {
                  {},
                  {},
                  {}};
-    // Type-information order: FillMode comes before BackgroundKind. No property declares a
-    // default, so a stored form always holds all nine ordinal ones.
+    // Type-information order: FillMode comes before BackgroundKind. No property but Smooth
+    // declares a default, so a stored form always holds all nine other ordinal ones.
     using H = TNimbHint;
     c.props = {
         ObjProp("Font", TPropKind::Class, &H::Font),
@@ -40,6 +40,9 @@ const TClassInfo& TNimbHint::StaticClass() {
         EnumProp("BackgroundKind", BackgroundKindNames(), &H::BackgroundKind, &H::SetBackgroundKind),
         StoredWhen(ObjProp("Picture", TPropKind::Class, &H::Picture),
                    [](TObject* o) { return static_cast<H*>(o)->Picture()->Graphic() != nullptr; }),
+        // Added later than the others: stored only when True, so older form descriptions read
+        // and write unchanged.
+        WithDefault(BoolProp("Smooth", &H::Smooth, &H::SetSmooth), 0),
     };
     return c;
   }();
@@ -109,6 +112,9 @@ void TNimbHint::SetBackgroundKind(TBackgroundKind value) {
 }
 void TNimbHint::SetPicture(TPersistent* value) {
   FPicture->Assign(value);
+}
+void TNimbHint::SetSmooth(bool value) {
+  if (value != FSmooth) FSmooth = value;
 }
 
 void Register() {

@@ -47,14 +47,32 @@ TEST_F(SettingsTest, ConstructorDefaultsTouchNothing) {
   EXPECT_EQ(HintWindowClass, &THintWindow::StaticClass());
 }
 
-TEST_F(SettingsTest, PublishedPropertiesInTypeInformationOrderWithoutDefaults) {
+TEST_F(SettingsTest, PublishedPropertiesInTypeInformationOrderOnlySmoothWithADefault) {
   std::vector<std::string> names;
   for (const TPropInfo& p : TNimbHint::StaticClass().props) {
     names.push_back(p.name);
-    EXPECT_FALSE(p.hasDefault) << p.name;
+    EXPECT_EQ(p.hasDefault, names.back() == "Smooth") << p.name;
+    if (p.hasDefault) EXPECT_EQ(p.defaultValue, 0);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Font", "TextColor", "Enabled", "HasFrame", "ShapeKind", "StartColor",
-                                             "EndColor", "FrameColor", "FillMode", "BackgroundKind", "Picture"}));
+                                             "EndColor", "FrameColor", "FillMode", "BackgroundKind", "Picture",
+                                             "Smooth"}));
+}
+
+TEST_F(SettingsTest, SmoothIsStoredOnlyWhenTrueAndReadsBack) {
+  EXPECT_FALSE(settings_->Smooth());
+  const std::string plain = WriteComponentToText(settings_);
+  EXPECT_EQ(plain.find("Smooth"), std::string::npos) << plain;
+  settings_->SetSmooth(true);
+  const std::string smooth = WriteComponentToText(settings_);
+  EXPECT_NE(smooth.find("Smooth = True"), std::string::npos) << smooth;
+  std::unique_ptr<TComponent> copy(CreateComponentFromText(smooth, nullptr, "copy"));
+  auto* s = dynamic_cast<TNimbHint*>(copy.get());
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->Smooth());
+  EXPECT_EQ(WriteComponentToText(s), smooth);
+  std::unique_ptr<TComponent> old(CreateComponentFromText(plain, nullptr, "old"));
+  EXPECT_FALSE(dynamic_cast<TNimbHint*>(old.get())->Smooth()) << "a description without it reads as False";
 }
 
 TEST_F(SettingsTest, EnabledTrueTwiceRecreatesTheStyledWindow) {

@@ -57,6 +57,10 @@ class TNimbHint : public vcl::TComponent {
   void SetBackgroundKind(TBackgroundKind value);
   TPicture* Picture() const { return FPicture; }
   void SetPicture(vcl::TPersistent* value);  // a picture or a graphic, copied; nil empties
+  // Antialiased edges and a soft shadow where the desktop composites windows with an alpha
+  // channel; elsewhere the hint stays binary. Read at each activation.
+  bool Smooth() const { return FSmooth; }
+  void SetSmooth(bool value);
 
   // Fired when the hint window changed BackgroundKind itself (a picture background with an empty
   // picture paints as bkFill, and the settings hold bkFill from then on), at the end of that
@@ -76,6 +80,7 @@ class TNimbHint : public vcl::TComponent {
   TBackgroundKind FBackgroundKind;
   TFillType FFillMode;
   TPicture* FPicture;
+  bool FSmooth = false;
 };
 
 struct HintRegions;
