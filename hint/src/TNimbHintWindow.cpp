@@ -3,6 +3,7 @@
 #include <cstring>
 #include <typeinfo>
 #include "HintMetrics.h"
+#include "SmoothHint.h"
 #include "kinds.h"
 #include "painters_by_calls.h"
 
@@ -38,6 +39,7 @@ TNimbHintWindow::TNimbHintWindow(TComponent* owner) : THintWindow(owner) {
       FShapeFont->SetStyle({fsBold});
       FShapeFont->SetSize(16);
     }
+    FSmooth = std::make_unique<SmoothHint>(*this);
   }
   SetHint("TNimbHint");
 }
@@ -54,6 +56,7 @@ void TNimbHintWindow::Notification(TComponent* component, TOperation op) {
   if (op == TOperation::opRemove && component == FSettings) {
     FSettings = nullptr;
     FShapeFont = nullptr;
+    if (FSmooth) FSmooth->SettingsGone();  // before the window is made again
     BecomeStandard();
   }
 }
@@ -87,7 +90,9 @@ void TNimbHintWindow::CreateParams(TCreateParams& params) {
   THintWindow::CreateParams(params);
   // The outline comes from the window region alone.
   if (FSettings) params.Style &= ~gdi::WS_BORDER;
+  if (FSmooth && FSmooth->Layered()) params.ExStyle |= gdi::WS_EX_LAYERED;
 }
+
 
 void TNimbHintWindow::FreeRegions() {
   for (gdi::HRGN* rgn : {&FShapeRgn, &FFrameRgn, &FShadowRgn}) {
@@ -127,13 +132,15 @@ void TNimbHintWindow::ActivateHint(TRect rect, const std::string& hint) {
     return;
   }
   const THintMetrics m = THintMetrics::ForScreen();
+  FSmooth->BeginActivation();
   TRect r = rect;
   FHintText = hint;
   r.Right += m.GrowRight;
   r.Bottom += m.GrowBottom;
   FreeRegions();
 
-  if (const ShapeKindRow* shape = FindShapeKind(FSettings->ShapeKind())) {
+  const ShapeKindRow* shape = FindShapeKind(FSettings->ShapeKind());
+  if (shape) {
     if (shape->fromText) {
       Canvas().Font().Assign(FShapeFont);
       const gdi::SIZE extent = MeasureText(FHintText);
@@ -154,6 +161,7 @@ void TNimbHintWindow::ActivateHint(TRect rect, const std::string& hint) {
     }
   }
 
+  FSmooth->Place(shape, FShapeRgn, r);
   if (gdi::SetWindowRgn(Handle(), FShapeRgn, true) != 0) FShapeRgn = nullptr;
   THintWindow::ActivateHint(r, hint);
 }
@@ -166,6 +174,11 @@ void TNimbHintWindow::Paint() {
     THintWindow::Paint();
     return;
   }
+  if (FSmooth->Paint()) return;
+  PaintShape(Width(), Height());
+}
+
+void TNimbHintWindow::PaintShape(int width, int height) {
   FBackgroundSwitched = false;
   TCanvas& canvas = Canvas();
   const ShapeKindRow* shape = FindShapeKind(FSettings->ShapeKind());
@@ -177,12 +190,12 @@ void TNimbHintWindow::Paint() {
     // none, only the base's pen settings remain of it.
     canvas.Pen().SetStyle(psSolid);
     canvas.Pen().SetMode(pmCopy);
-    if (!BackgroundCovers(Width(), Height())) FillGradUpDown(clGray, clGray, Width(), Height());
+    if (!BackgroundCovers(width, height)) FillGradUpDown(clGray, clGray, width, height);
   }
   canvas.Brush().SetColor(geometric ? FSettings->TextColor() : clBlack);
   gdi::HDC dc = canvas.Handle();
   gdi::FillRgn(dc, FShadowRgn, canvas.Brush().Handle());
-  PaintBackground(Width(), Height());
+  PaintBackground(width, height);
   if (geometric) {
     // Nothing may re-apply a brush between here and the text, or the background turns opaque.
     gdi::SetBkMode(canvas.Handle(), gdi::TRANSPARENT);
@@ -204,6 +217,7 @@ void TNimbHintWindow::Paint() {
 // Paint covers every pixel of the window (the geometric kinds with their grey base, the text
 // kinds with a background that covers), so erasing the background first would only be painted over.
 void TNimbHintWindow::WndProc(TMessage& msg) {
+  if (FSmooth && FSmooth->HandleMessage(msg)) return;  // the fade's timer
   if (msg.Msg == gdi::WM_ERASEBKGND && FSettings) {
     if (const ShapeKindRow* shape = FindShapeKind(FSettings->ShapeKind());
         shape && (!shape->fromText || BackgroundCovers(Width(), Height()))) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
+#include "SmoothHintRender.h"
 #include "nimbhint/NimbHint.h"
 
 namespace nimbhint {
@@ -32,6 +34,11 @@ struct ShapeKindRow {
   // figure around the measured text, in a window a little larger than the text.
   bool fromText;
   HintRegions (*build)(const ShapeInput& in);
+  // The exact outline the figure's region is scanned from, at the window's size, for the smooth
+  // rim; nullptr for the text kinds, whose rim is the letters' own coverage.
+  std::vector<smooth::RoundedBox> (*outline)(int width, int height);
+  // The shadow lies beside the shape, moved by the metrics' shadow offset; else under it.
+  bool shadowBeside;
 };
 
 struct FillKindRow {

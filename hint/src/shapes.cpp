@@ -90,13 +90,29 @@ HintRegions NotText(const ShapeInput& in) {
   return Letters(in, true);
 }
 
+// The exact outlines of the figures, as the region calls above scan them.
+std::vector<smooth::RoundedBox> EllipseOutline(int w, int h) {
+  return {smooth::EllipseOutline(0, 0, w, h)};
+}
+std::vector<smooth::RoundedBox> TwoLobesOutline(int w, int h) {
+  const int a = w / 6, b = w / 2;
+  return {smooth::EllipseOutline(0, 0, b + a, h), smooth::EllipseOutline(b - a, 0, w, h)};
+}
+std::vector<smooth::RoundedBox> RectangleOutline(int w, int h) {
+  return {smooth::RoundedBox{0, 0, double(w), double(h), 0, 0}};
+}
+std::vector<smooth::RoundedBox> RoundRectangleOutline(int w, int h) {
+  const int corner = THintMetrics::ForScreen().Corner;
+  return {smooth::RoundRectOutline(0, 0, w, h, corner, corner)};
+}
+
 constexpr ShapeKindRow kShapes[] = {
-    {"skEllipse", false, Ellipse},
-    {"skCircle", false, TwoLobes},
-    {"skRectangle", false, Rectangle},
-    {"skRoundRectangle", false, RoundRectangle},
-    {"skText", true, Text},
-    {"skNotText", true, NotText},
+    {"skEllipse", false, Ellipse, EllipseOutline, true},
+    {"skCircle", false, TwoLobes, TwoLobesOutline, true},
+    {"skRectangle", false, Rectangle, RectangleOutline, true},
+    {"skRoundRectangle", false, RoundRectangle, RoundRectangleOutline, true},
+    {"skText", true, Text, nullptr, true},
+    {"skNotText", true, NotText, nullptr, false},
 };
 static_assert(std::size(kShapes) == kShapeKindCount, "one row per TShapeKind, in ordinal order");
 

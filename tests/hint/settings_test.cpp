@@ -52,7 +52,9 @@ TEST_F(SettingsTest, PublishedPropertiesInTypeInformationOrderOnlySmoothWithADef
   for (const TPropInfo& p : TNimbHint::StaticClass().props) {
     names.push_back(p.name);
     EXPECT_EQ(p.hasDefault, names.back() == "Smooth") << p.name;
-    if (p.hasDefault) EXPECT_EQ(p.defaultValue, 0);
+    if (p.hasDefault) {
+      EXPECT_EQ(p.defaultValue, 0);
+    }
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Font", "TextColor", "Enabled", "HasFrame", "ShapeKind", "StartColor",
                                              "EndColor", "FrameColor", "FillMode", "BackgroundKind", "Picture",

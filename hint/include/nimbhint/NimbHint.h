@@ -4,6 +4,7 @@
 // gradient or a tiled picture.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include "nimbhint/vcl.h"
 
@@ -25,6 +26,7 @@ std::span<const char* const> BackgroundKindNames();
 std::span<const char* const> FillTypeNames();
 
 class TNimbHintWindow;
+class SmoothHint;
 
 class TNimbHint : public vcl::TComponent {
   NIMBHINT_DECLARE_CLASS(TNimbHint)
@@ -102,12 +104,16 @@ class TNimbHintWindow : public vcl::THintWindow {
   TFont* ShapeFont() const { return FShapeFont; }
   TNimbHint* Settings() const { return FSettings; }
   const std::string& HintText() const { return FHintText; }
+  // The smooth side of the window (never nullptr while the window has settings).
+  SmoothHint* Smooth() const { return FSmooth.get(); }
 
  protected:
   void CreateParams(vcl::TCreateParams& params) override;
-  // No background erase where Paint covers the whole window.
-  void WndProc(vcl::TMessage& msg) override;
   void Paint() override;
+  // Everything Paint draws, for a shape's box of width x height.
+  void PaintShape(int width, int height);
+  // No background erase where Paint covers the whole window; the smooth hint's fade timer.
+  void WndProc(vcl::TMessage& msg) override;
   // The settings component going away makes the window a standard hint window in full at once:
   // no window region, the border back (the handle is made again, so a hint showing at that
   // moment goes), the regions freed, the canvas brush clear and the font the hint font again.
@@ -135,6 +141,8 @@ class TNimbHintWindow : public vcl::THintWindow {
   TNimbHint* FSettings = nullptr;
   std::string FHintText;
   bool FBackgroundSwitched = false;  // PaintBackground switched the settings to bkFill
+  friend class SmoothHint;  // paints the shape into its own buffer
+  std::unique_ptr<SmoothHint> FSmooth;
 };
 
 // Registers the unit's classes with the class library (for form descriptions).

@@ -63,14 +63,21 @@ struct Window {
   Rgn update;  // window coordinates
   bool erasePending = false;
   std::vector<Window*> children;  // z-order, top first
-  Surface surface;                // top-level windows only
+  Surface surface;                // top-level windows only; premultiplied ARGB when layered
+  bool layeredShown = false;      // a layered window shows once UpdateLayeredWindow gave pixels
+  BYTE constantAlpha = 255;
 
   int width() const { return rect.right - rect.left; }
   int height() const { return rect.bottom - rect.top; }
   RECT client() const { return {0, 0, width(), height()}; }
   bool topLevel() const { return parent == nullptr; }
   bool topMost() const { return (exStyle & WS_EX_TOPMOST) != 0; }
+  bool layered() const { return topLevel() && (exStyle & WS_EX_LAYERED) != 0; }
 };
+
+// Blends premultiplied ARGB src over dst with src's (0, 0) at `at`, scaled by `opacity`, as a
+// compositing manager shows a layered window.
+void BlendPremultiplied(Surface& dst, const Surface& src, POINT at, BYTE opacity);
 
 struct HandleTable {
   std::unordered_map<std::uintptr_t, Window*> live;

@@ -60,6 +60,10 @@ Surface Desktop::Capture() const {
   }
   for (HWND h : WindowView(*this).VisibleTopLevelsBottomUp()) {
     Window* w = impl_->Get(h);
+    if (w->layered()) {
+      if (w->layeredShown) BlendPremultiplied(out, w->surface, {w->rect.left, w->rect.top}, w->constantAlpha);
+      continue;
+    }
     Rgn shape = Impl::Shape(w);
     shape.offset(w->rect.left, w->rect.top);
     Blit(out, w->surface, {w->rect.left, w->rect.top}, shape);

@@ -10,8 +10,9 @@
 namespace gdi {
 namespace {
 
-std::uint32_t WindowFillPixel() {
-  return PixelFromColorRef(GetSysColor(COLOR_WINDOW));
+// What fresh surface pixels hold: the window colour, transparent in a layered window.
+std::uint32_t WindowFillPixel(const Window& w) {
+  return w.layered() ? 0 : PixelFromColorRef(GetSysColor(COLOR_WINDOW));
 }
 
 bool SurfaceSizeOk(int w, int h) {
@@ -130,7 +131,7 @@ bool Desktop::Impl::SetBounds(Window* w, RECT nr, bool redraw, bool notifyBacken
   if (sized && w->topLevel()) {
     if (!SurfaceSizeOk(nw, nh)) return false;
     try {
-      w->surface.resize(nw, nh, WindowFillPixel());
+      w->surface.resize(nw, nh, WindowFillPixel(*w));
     } catch (const std::bad_alloc&) {
       return false;
     }
@@ -267,7 +268,8 @@ HWND Desktop::CreateWindowExA(const WindowParams& p) {
   if (!parent) {
     if (!SurfaceSizeOk(w, h)) return nullptr;
     try {
-      win->surface = Surface(w, h, WindowFillPixel());
+      win->exStyle = p.exStyle;
+      win->surface = Surface(w, h, WindowFillPixel(*win));
     } catch (const std::bad_alloc&) {
       return nullptr;
     }

@@ -57,6 +57,10 @@ void Desktop::Impl::SetupDCClip(detail::DCObj* dc, Window* w, const std::optiona
   Window* top = Top(w);
   dc->windowSurface = &top->surface;
   dc->windowOrigin = OffsetInTop(w);
+  if (top->layered()) {  // only UpdateLayeredWindow gives a layered window its pixels
+    pixman_region32_clear(&dc->systemClip);
+    return;
+  }
   Rgn clip = VisibleClip(w);
   if (extra) {
     Rgn e = *extra;

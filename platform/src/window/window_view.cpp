@@ -90,6 +90,21 @@ std::uint64_t WindowView::NowMs() const {
   return desktop_ ? desktop_->clock().NowMs() : 0;
 }
 
+bool WindowView::IsLayered(HWND hwnd) const {
+  Window* w = Viewed(desktop_, hwnd);
+  return w && w->layered();
+}
+
+bool WindowView::LayeredShown(HWND hwnd) const {
+  Window* w = Viewed(desktop_, hwnd);
+  return w && w->layered() && w->layeredShown;
+}
+
+BYTE WindowView::LayeredOpacity(HWND hwnd) const {
+  Window* w = Viewed(desktop_, hwnd);
+  return w && w->layered() ? w->constantAlpha : 255;
+}
+
 void Desktop::NoteExternalBounds(HWND hwnd, const RECT& screen) {
   Window* w = impl_->Get(hwnd);
   if (!w || !w->topLevel() || w->destroying) return;

@@ -31,7 +31,9 @@ constexpr int kMinPixelsPerInch = 24, kMaxPixelsPerInch = 960;
 struct BackendCapabilities {
   bool headless = false;       // shows nothing anywhere; input comes only from Inject* calls
   bool shapedWindows = false;  // window regions shape what the display shows and hit-tests
-  bool alphaChannel = false;   // top-level windows composite with per-pixel alpha
+  // Layered windows composite with per-pixel alpha (on X11: while a compositing manager runs,
+  // so it is asked afresh each time).
+  bool alphaChannel = false;
   int monitors = 1;            // the screen is one monitor's unless a backend knows better
 };
 
@@ -64,6 +66,11 @@ class WindowView {
   std::vector<HWND> VisibleTopLevelsBottomUp() const;
   HWND ActiveWindow() const;
   std::uint64_t NowMs() const;  // the desktop's clock
+  // Layered windows (WS_EX_LAYERED): their surface holds premultiplied ARGB; they show once given
+  // pixels, scaled by their constant alpha; their window region shapes only what the pointer hits.
+  bool IsLayered(HWND hwnd) const;
+  bool LayeredShown(HWND hwnd) const;
+  BYTE LayeredOpacity(HWND hwnd) const;  // 255 for any other window
 
  private:
   const Desktop* desktop_ = nullptr;
@@ -93,6 +100,8 @@ class Backend {
   virtual void WindowTitleChanged(HWND) {}
   // The window's pixels in `dirty` (window coordinates) changed; blit them.
   virtual void WindowPixelsChanged(HWND, const RECT& /*dirty*/) {}
+  // A layered window's constant alpha changed.
+  virtual void WindowOpacityChanged(HWND) {}
   virtual void FocusChanged(HWND) {}
   virtual void SetCapture(HWND) {}
   virtual void WarpPointer(POINT) {}
@@ -102,6 +111,9 @@ class Backend {
   virtual bool WaitForEvents(std::optional<std::uint64_t> deadlineMs) = 0;
   virtual CursorInfo Cursor() const { return StandardArrowCursor(); }
   virtual void Flush() {}
+  // Whether the desktop asks programs to animate (on X11: an XSETTINGS manager publishes
+  // Net/EnableAnimations = 1). Asked afresh each time.
+  virtual bool DesktopAnimations() const { return false; }
 
  protected:
   Desktop* desktop_ = nullptr;
@@ -111,8 +123,17 @@ class Backend {
 // The in-memory display: input comes only from Inject* calls, so waiting for a deadline is waiting
 // on the desktop's clock (Clock::WaitUntil; a manual clock jumps there). pixelsPerInch is the
 // screen's logical density (24 to 960; other values give 96); its standard arrow cursor is drawn
-// at that density.
-std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen = {1920, 1080}, int pixelsPerInch = 96);
+// at that density. A compositing one reports an alpha channel (Capture blends layered windows
+// either way); an animating one asks for animations.
+struct HeadlessOptions {
+  bool compositing = false;
+  bool animations = false;
+};
+std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen = {1920, 1080}, int pixelsPerInch = 96,
+                                               HeadlessOptions options = {});
+// Changes a headless desktop's options while it runs (a compositor starting or stopping); false
+// for any other backend.
+bool SetHeadlessOptions(Backend& b, HeadlessOptions options);
 // The X11 display named by `display` (nullptr: $DISPLAY); nullptr with a message when it cannot open.
 std::unique_ptr<Backend> CreateX11Backend(const char* display, std::string* error);
 // NIMBHINT_BACKEND=headless|x11 forces a choice; otherwise X11 when $DISPLAY is set and opens.

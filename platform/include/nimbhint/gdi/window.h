@@ -29,7 +29,8 @@ constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000, WS_CHILD = 0x
                     WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr DWORD WS_EX_DLGMODALFRAME = 0x1, WS_EX_TOPMOST = 0x8, WS_EX_TOOLWINDOW = 0x80,
                 WS_EX_WINDOWEDGE = 0x100, WS_EX_CLIENTEDGE = 0x200, WS_EX_RTLREADING = 0x2000,
-                WS_EX_LEFTSCROLLBAR = 0x4000, WS_EX_RIGHT = 0x1000, WS_EX_NOACTIVATE = 0x08000000;
+                WS_EX_LEFTSCROLLBAR = 0x4000, WS_EX_RIGHT = 0x1000, WS_EX_LAYERED = 0x00080000,
+                WS_EX_NOACTIVATE = 0x08000000;
 constexpr UINT CS_VREDRAW = 0x1, CS_HREDRAW = 0x2, CS_DBLCLKS = 0x8, CS_SAVEBITS = 0x800,
                CS_DROPSHADOW = 0x20000;
 
@@ -212,6 +213,23 @@ std::string GetWindowTextA(HWND hwnd);
 int SetWindowRgn(HWND hwnd, HRGN rgn, bool redraw);
 // Copies the window region into rgn; ERROR when the window has none.
 int GetWindowRgn(HWND hwnd, HRGN rgn);
+
+// Layered windows (WS_EX_LAYERED, top-level only) show premultiplied ARGB pixels given by
+// UpdateLayeredWindow, blended over what lies beneath, scaled by a constant alpha. Until the
+// first update they show nothing; their DCs draw nothing; their window region shapes only what
+// the mouse hits, not what shows.
+struct BLENDFUNCTION {
+  BYTE BlendOp, BlendFlags, SourceConstantAlpha, AlphaFormat;
+};
+constexpr BYTE AC_SRC_OVER = 0x00, AC_SRC_ALPHA = 0x01;
+constexpr DWORD ULW_ALPHA = 0x00000002;
+// With hdcSrc: the window's pixels become psize's area of hdcSrc's surface from *pptSrc (psize
+// must be the window's size; nullptr: the window's size, from (0, 0)), taken as premultiplied
+// ARGB with AC_SRC_ALPHA, as opaque pixels without. pblend's SourceConstantAlpha becomes the
+// window's constant alpha; hdcSrc nullptr changes only that. pptDst, when given, moves the
+// window. flags must be ULW_ALPHA; hdcDst and crKey are ignored. False for anything else.
+bool UpdateLayeredWindow(HWND hwnd, HDC hdcDst, const POINT* pptDst, const SIZE* psize, HDC hdcSrc,
+                         const POINT* pptSrc, COLORREF crKey, const BLENDFUNCTION* pblend, DWORD flags);
 bool InvalidateRect(HWND hwnd, const RECT* rc, bool erase);  // nullptr: the whole window
 bool InvalidateRgn(HWND hwnd, HRGN rgn, bool erase);
 bool ValidateRect(HWND hwnd, const RECT* rc);

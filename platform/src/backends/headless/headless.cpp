@@ -10,17 +10,20 @@ namespace {
 
 class HeadlessBackend final : public Backend {
  public:
-  HeadlessBackend(SIZE screen, int pixelsPerInch) : screen_(screen), ppi_(pixelsPerInch) {}
+  HeadlessBackend(SIZE screen, int pixelsPerInch, HeadlessOptions options)
+      : screen_(screen), ppi_(pixelsPerInch), options_(options) {}
   const char* Name() const override { return "headless"; }
   BackendCapabilities Capabilities() const override {
     BackendCapabilities c;
     c.headless = true;
     c.shapedWindows = true;  // Capture composes and WindowFromPoint hit-tests through regions
+    c.alphaChannel = options_.compositing;
     return c;
   }
   SIZE ScreenSize() const override { return screen_; }
   int PixelsPerInch() const override { return ppi_; }
   CursorInfo Cursor() const override { return StandardArrowCursor(ppi_); }
+  bool DesktopAnimations() const override { return options_.animations; }
 
   bool WaitForEvents(std::optional<std::uint64_t> deadlineMs) override {
     if (!deadlineMs || !desktop_) return false;
@@ -31,6 +34,7 @@ class HeadlessBackend final : public Backend {
  private:
   SIZE screen_;
   int ppi_;
+  HeadlessOptions options_;
 };
 
 // The arrow, drawn as rows of '#' (outline) and 'o' (fill), both opaque; the tip is the hot spot.
@@ -82,10 +86,10 @@ CursorInfo StandardArrowCursor(int pixelsPerInch) {
   return c;
 }
 
-std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen, int pixelsPerInch) {
+std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen, int pixelsPerInch, HeadlessOptions options) {
   if (screen.cx <= 0 || screen.cy <= 0) screen = {1920, 1080};
   if (pixelsPerInch < kMinPixelsPerInch || pixelsPerInch > kMaxPixelsPerInch) pixelsPerInch = 96;
-  return std::make_unique<HeadlessBackend>(screen, pixelsPerInch);
+  return std::make_unique<HeadlessBackend>(screen, pixelsPerInch, options);
 }
 
 bool BackendIsHeadless(const Backend& b) {

@@ -1,0 +1,70 @@
+// The pictures of a smooth hint: how much of each pixel an exact outline covers, and the
+// composition of today's binary hint, its antialiased rim and its soft shadow into the
+// premultiplied ARGB pixels of a window with an alpha channel.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+#include "nimbhint/gdi.h"
+
+namespace nimbhint::smooth {
+
+// One alpha value per pixel, rows of `width`.
+struct AlphaMask {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> a;
+  AlphaMask() = default;
+  AlphaMask(int w, int h) : width(w), height(h), a(std::size_t(w > 0 && h > 0 ? w : 0) * (h > 0 ? h : 0), 0) {}
+  std::uint8_t at(int x, int y) const { return a[std::size_t(y) * width + x]; }
+  std::uint8_t& at(int x, int y) { return a[std::size_t(y) * width + x]; }
+};
+
+// A box with elliptic corners in continuous pixel coordinates (pixel (x, y) is the square from
+// (x, y) to (x + 1, y + 1)): rx = ry = 0 is a plain box, corners as large as the box an ellipse.
+struct RoundedBox {
+  double left, top, right, bottom, rx, ry;
+};
+
+// The exact outlines that CreateEllipticRgn and CreateRoundRectRgn scan into pixels (a pixel
+// belongs to the region when its centre lies inside or on the outline): the curve is inscribed
+// in the box one column and one row smaller than the one given.
+RoundedBox EllipseOutline(int left, int top, int right, int bottom);
+RoundedBox RoundRectOutline(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
+
+// Coverage of the union of the boxes, each pixel sampled on a 16 x 16 grid at the sample
+// centres, as alpha 0..255 (count * 255 / 256, rounded); outline coordinates are moved by
+// (dx, dy) first. The mask's size is the area computed.
+void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaMask& out);
+
+// Alpha of a count of the 256 samples of a pixel.
+constexpr std::uint8_t AlphaOfSamples(int count) { return std::uint8_t((count * 255 + 128) / 256); }
+
+struct ComposeInput {
+  const gdi::Surface* painted = nullptr;  // today's paint of the shape's box, unclipped
+  gdi::POINT origin{};                   // where the box's (0, 0) lies in the output
+  std::span<const gdi::RECT> binary;     // today's window region, box coordinates
+  const AlphaMask* edge = nullptr;       // coverage of the exact outline, output coordinates
+  std::optional<std::uint32_t> edgePixel;  // the colour of the rim (the frame's), else the paint's
+  bool shadow = false;
+  gdi::POINT shadowOffset{};
+  std::uint32_t shadowPixel = 0;  // 0x00RRGGBB
+};
+
+// How far the shadow's soft edge reaches beyond the moved shape, and its strongest opacity.
+constexpr int kShadowBlurRadius = 1;
+constexpr int kShadowOpacity = 128;
+
+// Room the output needs around the shape's box: one pixel of rim on every side, and the shadow's
+// offset and softness on its side.
+struct Margins {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+Margins MarginsFor(bool shadow, gdi::POINT shadowOffset);
+
+// Writes the smooth hint into `out` (its size is the window's): inside the binary region the
+// paint at full opacity, outside it the rim colour at the outline's coverage, beneath both the
+// shadow; pixels are 0xAARRGGBB with premultiplied colour.
+void Compose(const ComposeInput& in, gdi::Surface& out);
+
+}  // namespace nimbhint::smooth
