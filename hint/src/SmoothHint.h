@@ -34,9 +34,6 @@ class SmoothHint {
   // caller makes it).
   void SettingsGone();
 
-  // For tests and tools: the margins of the current smooth hint (all 0 when binary).
-  smooth::Margins CurrentMargins() const { return active_ ? margins_ : smooth::Margins{}; }
-  bool Active() const { return active_; }
 
  private:
   bool EnsureBuffers(int boxWidth, int boxHeight, int width, int height);

@@ -24,7 +24,7 @@ inline std::string RectTable(gdi::HRGN rgn) {
 class HintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    desktop_ = std::make_unique<gdi::Desktop>(clock_);
+    desktop_ = std::make_unique<gdi::Desktop>(clock_, gdi::CreateHeadlessBackend({1920, 1080}, headless_));
     vcl::StartUp(*desktop_);
     nimbhint::Register();
     Application->CreateForm(form_);
@@ -73,6 +73,7 @@ class HintTest : public ::testing::Test {
     return r;
   }
 
+  gdi::HeadlessOptions headless_;  // set before SetUp for a compositing or animating desktop
   gdi::ManualClock clock_;
   std::unique_ptr<gdi::Desktop> desktop_;
   TForm* form_ = nullptr;

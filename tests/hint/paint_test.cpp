@@ -268,11 +268,14 @@ TEST_F(ScreenTest, EveryKindShowsItsShapeBackgroundFrameAndText) {
   const std::filesystem::path out = std::filesystem::path(NIMBHINT_BINARY_DIR) / "hint-captures";
   std::filesystem::create_directories(out);
   const std::string text = "Styled hint o";
+  // Smooth changes nothing on a desktop without an alpha channel.
+  for (bool smooth : {false, true})
   for (TShapeKind kind : {skEllipse, skCircle, skRectangle, skRoundRectangle, skText, skNotText})
     for (bool picture : {false, true})
       for (bool frame : {true, false}) {
         const std::string name = std::string(ShapeKindNames()[kind]) + (picture ? "-picture" : "-gradient") + (frame ? "-frame" : "");
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(name + (smooth ? " smooth" : ""));
+        settings_->SetSmooth(smooth);
         settings_->SetShapeKind(kind);
         settings_->SetHasFrame(frame);
         if (picture) settings_->SetPicture(&tile_); else settings_->SetPicture(nullptr);
@@ -280,7 +283,7 @@ TEST_F(ScreenTest, EveryKindShowsItsShapeBackgroundFrameAndText) {
         Show(window_, AppRect(window_, text, 600, 500), text);
         Show(window_, AppRect(window_, text, 600, 500), text);  // measured in this kind's font
         const gdi::Surface screen = desktop_->Capture();
-        if (!frame) gdi::WritePng(screen, (out / (name + ".png")).string());
+        if (!frame && !smooth) gdi::WritePng(screen, (out / (name + ".png")).string());
         const gdi::RECT rc = WindowRect(window_);
         gdi::HRGN shape = InstalledRegion(window_);
         ASSERT_NE(shape, nullptr);

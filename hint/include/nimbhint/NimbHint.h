@@ -104,8 +104,6 @@ class TNimbHintWindow : public vcl::THintWindow {
   TFont* ShapeFont() const { return FShapeFont; }
   TNimbHint* Settings() const { return FSettings; }
   const std::string& HintText() const { return FHintText; }
-  // The smooth side of the window (never nullptr while the window has settings).
-  SmoothHint* Smooth() const { return FSmooth.get(); }
 
  protected:
   void CreateParams(vcl::TCreateParams& params) override;

@@ -24,6 +24,7 @@ class HeadlessBackend final : public Backend {
   int PixelsPerInch() const override { return ppi_; }
   CursorInfo Cursor() const override { return StandardArrowCursor(ppi_); }
   bool DesktopAnimations() const override { return options_.animations; }
+  void SetOptions(HeadlessOptions options) { options_ = options; }
 
   bool WaitForEvents(std::optional<std::uint64_t> deadlineMs) override {
     if (!deadlineMs || !desktop_) return false;
@@ -90,6 +91,13 @@ std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen, int pixelsPerInch, H
   if (screen.cx <= 0 || screen.cy <= 0) screen = {1920, 1080};
   if (pixelsPerInch < kMinPixelsPerInch || pixelsPerInch > kMaxPixelsPerInch) pixelsPerInch = 96;
   return std::make_unique<HeadlessBackend>(screen, pixelsPerInch, options);
+}
+
+bool SetHeadlessOptions(Backend& b, HeadlessOptions options) {
+  auto* headless = dynamic_cast<HeadlessBackend*>(&b);
+  if (!headless) return false;
+  headless->SetOptions(options);
+  return true;
 }
 
 bool BackendIsHeadless(const Backend& b) {
