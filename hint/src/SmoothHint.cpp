@@ -147,9 +147,9 @@ bool SmoothHint::Paint() {
   }
   canvas.SetHandle(paintDC);
 
-  smooth::AlphaMask edge(width, height);
-  if (!outline_.empty()) smooth::OutlineCoverage(outline_, margins_.left, margins_.top, edge);
-  else TextCoverage(edge, width, height);
+  if (edge_.width != width || edge_.height != height) edge_ = smooth::AlphaMask(width, height);
+  if (!outline_.empty()) smooth::OutlineCoverage(outline_, margins_.left, margins_.top, edge_);
+  else TextCoverage(edge_, width, height);
 
   TNimbHint* s = window_.Settings();
   const ShapeKindRow* now = FindShapeKind(s->ShapeKind());
@@ -158,12 +158,11 @@ bool SmoothHint::Paint() {
   in.painted = gdi::BitmapSurface(boxBitmap_);
   in.origin = {margins_.left, margins_.top};
   in.binary = binary_;
-  in.edge = &edge;
   if (s->HasFrame()) in.edgePixel = gdi::PixelFromColorRef(gdi::COLORREF(ColorToRGB(s->FrameColor())));
   in.shadow = shadow_;
   in.shadowOffset = shadowOffset_;
   in.shadowPixel = gdi::PixelFromColorRef(gdi::COLORREF(ColorToRGB(geometric ? s->TextColor() : clBlack)));
-  smooth::Compose(in, *gdi::BitmapSurface(outBitmap_));
+  smooth::Compose(in, edge_, scratch_, *gdi::BitmapSurface(outBitmap_));
 
   if (fadePending_) StartFade();
   Present(width, height);

@@ -51,6 +51,8 @@ class SmoothHint {
   gdi::POINT shadowOffset_{};
   std::vector<smooth::RoundedBox> outline_;  // geometric kinds; empty for the text kinds
   std::vector<gdi::RECT> binary_;            // the shape's box coordinates
+  smooth::AlphaMask edge_;
+  smooth::ComposeScratch scratch_;
   gdi::SIZE block_{};                        // skNotText: the text's cell rectangle
   // The paint of the shape's box, and the window's ARGB pixels, each in a memory DC.
   gdi::HDC boxDC_ = nullptr, outDC_ = nullptr;

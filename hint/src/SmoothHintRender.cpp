@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace nimbhint::smooth {
 
@@ -60,36 +61,114 @@ RoundedBox EllipseOutline(int left, int top, int right, int bottom) {
 void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaMask& out) {
   const int w = out.width;
   if (w <= 0 || out.height <= 0) return;
-  std::vector<int> counts(std::size_t(w) + 1);
-  std::vector<int> full(std::size_t(w) + 1);  // differences of the whole pixels' counts
+  const bool pixelBoxes = std::all_of(outline.begin(), outline.end(), [](const RoundedBox& b) {
+    return b.rx == 0 && b.ry == 0 && b.left == std::floor(b.left) && b.top == std::floor(b.top) &&
+           b.right == std::floor(b.right) && b.bottom == std::floor(b.bottom);
+  });
+  if (pixelBoxes) {  // whole pixels only: nothing is covered in part
+    std::fill(out.a.begin(), out.a.end(), std::uint8_t(0));
+    for (const RoundedBox& b : outline)
+      for (int y = std::max(0, int(b.top) + dy); y < std::min(out.height, int(b.bottom) + dy); ++y)
+        for (int x = std::max(0, int(b.left) + dx); x < std::min(w, int(b.right) + dx); ++x) out.at(x, y) = 255;
+    return;
+  }
+  std::vector<int> counts(std::size_t(w) + 1, 0);
+  std::vector<int> full(std::size_t(w) + 1, 0);  // differences of the whole pixels' counts
   std::vector<Span> spans;
+  struct Samples {
+    std::int64_t k0, k1;  // the samples of one sub-row's span, inclusive
+  };
+  std::vector<Samples> rows[kSamples];
+  struct Ends {
+    std::int64_t a, b, c, d;  // the pixels of a span's left ends [a, b] and right ends [c, d]
+  };
+  std::vector<Ends> ends;
   const std::int64_t lastSample = std::int64_t(w) * kSamples - 1;
   for (int y = 0; y < out.height; ++y) {
-    std::fill(counts.begin(), counts.end(), 0);
-    std::fill(full.begin(), full.end(), 0);
+    std::uint8_t* row = &out.at(0, y);
+    std::fill_n(row, w, std::uint8_t(0));
     for (int j = 0; j < kSamples; ++j) {
       SpansAt(outline, y + (j + 0.5) / kSamples - dy, spans);
+      rows[j].clear();
       for (const Span& s : spans) {
         // Samples sit at (k + 0.5) / 16; those inside [x0, x1], on it included.
         const std::int64_t k0 = std::max<std::int64_t>(0, std::int64_t(std::ceil((s.x0 + dx) * kSamples - 0.5)));
         const std::int64_t k1 = std::min(lastSample, std::int64_t(std::floor((s.x1 + dx) * kSamples - 0.5)));
-        if (k0 > k1) continue;
-        const std::int64_t p0 = k0 / kSamples, p1 = k1 / kSamples;
+        if (k0 <= k1) rows[j].push_back({k0, k1});
+      }
+    }
+    // The common case: every sub-row has the same spans, each span's left ends all lie left of
+    // its right ends and the spans keep apart. Then only the end pixels are counted (through
+    // differences: on the left every sub-row's span runs on beyond the last left end, on the
+    // right it starts before the first right end) and the pixels between are whole.
+    const std::size_t n = rows[0].size();
+    bool regular = n > 0;
+    ends.assign(n, {w, -1, w, -1});
+    for (const auto& r : rows) {
+      if (r.size() != n) {
+        regular = false;
+        break;
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t p0 = r[i].k0 / kSamples, p1 = r[i].k1 / kSamples;
+        Ends& e = ends[i];
+        e.a = std::min(e.a, p0), e.b = std::max(e.b, p0), e.c = std::min(e.c, p1), e.d = std::max(e.d, p1);
+      }
+    }
+    for (std::size_t i = 0; regular && i < n; ++i)
+      regular = ends[i].b < ends[i].c && (i + 1 == n || ends[i].d < ends[i + 1].a);
+    if (regular) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const Ends& e = ends[i];
+        for (const auto& r : rows) {
+          const std::int64_t k0 = r[i].k0, p0 = k0 / kSamples;
+          counts[std::size_t(p0)] += int(kSamples - k0 % kSamples);
+          full[std::size_t(p0 + 1)] += kSamples;
+        }
+        int run = 0;
+        for (std::int64_t x = e.a; x <= e.b; ++x) {
+          run += full[std::size_t(x)];
+          row[x] = AlphaOfSamples(counts[std::size_t(x)] + run);
+          counts[std::size_t(x)] = full[std::size_t(x)] = 0;
+        }
+        full[std::size_t(e.b) + 1] = 0;
+        for (const auto& r : rows) {
+          const std::int64_t k1 = r[i].k1, p1 = k1 / kSamples;
+          counts[std::size_t(p1)] += int(k1 % kSamples + 1);
+          full[std::size_t(e.c)] += kSamples;
+          full[std::size_t(p1)] -= kSamples;
+        }
+        std::fill(row + e.b + 1, row + e.c, std::uint8_t(255));
+        run = 0;
+        for (std::int64_t x = e.c; x <= e.d; ++x) {
+          run += full[std::size_t(x)];
+          row[x] = AlphaOfSamples(counts[std::size_t(x)] + run);
+          counts[std::size_t(x)] = full[std::size_t(x)] = 0;
+        }
+      }
+      continue;
+    }
+    std::int64_t first = w, last = -1;  // the pixels this row touched
+    for (const auto& r : rows)
+      for (const Samples& s : r) {
+        const std::int64_t p0 = s.k0 / kSamples, p1 = s.k1 / kSamples;
+        first = std::min(first, p0);
+        last = std::max(last, p1);
         if (p0 == p1) {
-          counts[std::size_t(p0)] += int(k1 - k0 + 1);
+          counts[std::size_t(p0)] += int(s.k1 - s.k0 + 1);
           continue;
         }
-        counts[std::size_t(p0)] += int(kSamples - k0 % kSamples);
-        counts[std::size_t(p1)] += int(k1 % kSamples + 1);
+        counts[std::size_t(p0)] += int(kSamples - s.k0 % kSamples);
+        counts[std::size_t(p1)] += int(s.k1 % kSamples + 1);
         full[std::size_t(p0 + 1)] += kSamples;
         full[std::size_t(p1)] -= kSamples;
       }
-    }
     int run = 0;
-    std::uint8_t* row = &out.at(0, y);
-    for (int x = 0; x < w; ++x) {
+    for (std::int64_t x = first; x <= last; ++x) {
       run += full[std::size_t(x)];
       row[x] = AlphaOfSamples(std::min(counts[std::size_t(x)] + run, kSamples * kSamples));
+      counts[std::size_t(x)] = 0;
+      full[std::size_t(x)] = 0;
     }
   }
 }
@@ -106,80 +185,130 @@ Margins MarginsFor(bool shadow, gdi::POINT offset) {
   return m;
 }
 
-void Compose(const ComposeInput& in, gdi::Surface& out) {
+void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, gdi::Surface& out) {
   const int w = out.width(), h = out.height();
-  if (w <= 0 || h <= 0 || !in.painted || !in.edge) return;
+  if (w <= 0 || h <= 0 || !in.painted || edge.width != w || edge.height != h) return;
   const gdi::Surface& painted = *in.painted;
   const int pw = painted.width(), ph = painted.height();
-  const std::size_t n = std::size_t(w) * h;
+  const int ox = in.origin.x, oy = in.origin.y;
+  constexpr int r = kShadowBlurRadius, taps = (2 * r + 1) * (2 * r + 1);
+  const int dx = in.shadow ? in.shadowOffset.x : 0, dy = in.shadow ? in.shadowOffset.y : 0;
 
-  // The hint's own alpha: the binary region opaque, the outline's coverage outside it.
-  std::vector<std::uint8_t> inside(n, 0);
-  for (const gdi::RECT& r : in.binary) {
-    const int x0 = std::max<int>(0, r.left + in.origin.x), x1 = std::min<int>(w, r.right + in.origin.x);
-    const int y0 = std::max<int>(0, r.top + in.origin.y), y1 = std::min<int>(h, r.bottom + in.origin.y);
-    for (int y = y0; y < y1; ++y)
-      if (x1 > x0) std::fill_n(inside.begin() + std::ptrdiff_t(std::size_t(y) * w + x0), x1 - x0, std::uint8_t(1));
+  // The hint's alpha, bordered so that the shadow's taps never leave it: the outline's coverage,
+  // the binary region opaque.
+  const int pad = r + std::max(std::abs(dx), std::abs(dy));
+  const int aw = w + 2 * pad, ah = h + 2 * pad;
+  sc.alpha.assign(std::size_t(aw) * ah, 0);
+  auto alphaRow = [&](int y) { return sc.alpha.data() + std::size_t(y + pad) * aw + pad; };
+  for (int y = 0; y < h; ++y) std::copy_n(edge.a.data() + std::size_t(y) * w, w, alphaRow(y));
+
+  // The binary region's runs, row by row in x order (band order gives that).
+  sc.rowRuns.assign(std::size_t(h) + 1, 0);
+  auto rowsOf = [&](const gdi::RECT& rc, int& y0, int& y1, int& x0, int& x1) {
+    y0 = std::max<int>(0, rc.top + oy), y1 = std::min<int>(h, rc.bottom + oy);
+    x0 = std::max<int>(0, rc.left + ox), x1 = std::min<int>(w, rc.right + ox);
+    return x1 > x0 && y1 > y0;
+  };
+  for (const gdi::RECT& rc : in.binary) {
+    int y0, y1, x0, x1;
+    if (rowsOf(rc, y0, y1, x0, x1))
+      for (int y = y0; y < y1; ++y) ++sc.rowRuns[std::size_t(y) + 1];
   }
-  std::vector<std::uint8_t> alpha(n, 0);
-  const bool edgeFits = in.edge->width == w && in.edge->height == h;
-  for (std::size_t i = 0; i < n; ++i) alpha[i] = inside[i] ? 255 : (edgeFits ? in.edge->a[i] : 0);
-
-  // The shadow: the hint's alpha moved by the offset, a box blur of (2r + 1)^2, at its opacity.
-  std::vector<std::uint8_t> shadow;
-  if (in.shadow) {
-    constexpr int r = kShadowBlurRadius, taps = (2 * r + 1) * (2 * r + 1);
-    std::vector<int> across(n, 0);
-    const int dx = in.shadowOffset.x, dy = in.shadowOffset.y;
-    for (int y = 0; y < h; ++y) {
-      const int sy = y - dy;
-      if (sy < 0 || sy >= h) continue;
-      const std::uint8_t* src = alpha.data() + std::size_t(sy) * w;
-      int* dst = across.data() + std::size_t(y) * w;
-      for (int x = 0; x < w; ++x) {
-        int sum = 0;
-        for (int k = x - dx - r; k <= x - dx + r; ++k)
-          if (k >= 0 && k < w) sum += src[k];
-        dst[x] = sum;
+  for (int y = 0; y < h; ++y) sc.rowRuns[std::size_t(y) + 1] += sc.rowRuns[std::size_t(y)];
+  sc.runs.assign(sc.rowRuns[std::size_t(h)], {0, 0});
+  {
+    std::vector<std::size_t>& next = sc.rowRuns;  // filled from each row's start, restored below
+    for (const gdi::RECT& rc : in.binary) {
+      int y0, y1, x0, x1;
+      if (!rowsOf(rc, y0, y1, x0, x1)) continue;
+      for (int y = y0; y < y1; ++y) {
+        sc.runs[next[std::size_t(y)]++] = {x0, x1};
+        std::fill_n(alphaRow(y) + x0, x1 - x0, std::uint8_t(255));
       }
     }
-    shadow.assign(n, 0);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        int sum = 0;
-        for (int k = y - r; k <= y + r; ++k)
-          if (k >= 0 && k < h) sum += across[std::size_t(k) * w + x];
-        shadow[std::size_t(y) * w + x] =
-            std::uint8_t((sum * kShadowOpacity + taps * 255 / 2) / (taps * 255));
-      }
+    for (int y = h; y > 0; --y) next[std::size_t(y)] = next[std::size_t(y) - 1];
+    next[0] = 0;
+  }
+
+  // Where each row's alpha is not 0.
+  sc.lo.assign(std::size_t(h), 0);
+  sc.hi.assign(std::size_t(h), 0);
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* a = alphaRow(y);
+    int lo = 0, hi = w;
+    for (std::uint64_t eight = 0; lo + 8 <= w && (std::memcpy(&eight, a + lo, 8), eight == 0);) lo += 8;
+    while (lo < w && a[lo] == 0) ++lo;
+    for (std::uint64_t eight = 0; hi - 8 >= lo && (std::memcpy(&eight, a + hi - 8, 8), eight == 0);) hi -= 8;
+    while (hi > lo && a[hi - 1] == 0) --hi;
+    sc.lo[std::size_t(y)] = lo;
+    sc.hi[std::size_t(y)] = hi;
   }
 
   const std::uint32_t sp = in.shadowPixel & 0x00FFFFFF;
+  sc.columns.assign(std::size_t(w) + 2 * r, 0);
+  int* columns = sc.columns.data() + r;  // columns[-r .. w + r)
   for (int y = 0; y < h; ++y) {
     std::uint32_t* row = out.row(y);
-    const int by = std::clamp(y - in.origin.y, 0, std::max(ph - 1, 0));
-    for (int x = 0; x < w; ++x) {
-      const std::size_t i = std::size_t(y) * w + x;
-      const unsigned ha = alpha[i];
-      const unsigned sa = shadow.empty() ? 0 : Div255(unsigned(shadow[i]) * (255 - ha));
-      if (ha == 0 && sa == 0) {
-        row[x] = 0;
-        continue;
-      }
-      std::uint32_t hc = 0;
-      if (ha) {
-        if (!inside[i] && in.edgePixel) {
-          hc = *in.edgePixel;
-        } else if (pw > 0 && ph > 0) {
-          const int bx = std::clamp(x - in.origin.x, 0, pw - 1);
-          hc = painted.at(bx, by);
+    std::fill_n(row, w, 0u);
+    const std::uint8_t* a = alphaRow(y);
+    const auto runs = std::span(sc.runs).subspan(sc.rowRuns[std::size_t(y)], sc.rowRuns[std::size_t(y) + 1] - sc.rowRuns[std::size_t(y)]);
+    const int by = std::clamp(y - oy, 0, std::max(ph - 1, 0));
+    for (auto [x0, x1] : runs) {
+      const std::uint32_t* src = painted.row(y - oy) + (x0 - ox);
+      for (int x = x0; x < x1; ++x) row[x] = src[x - x0] | 0xFF000000u;
+    }
+
+    // The columns this row can have a rim or a shadow in.
+    int from = sc.lo[std::size_t(y)], to = sc.hi[std::size_t(y)];
+    if (in.shadow) {
+      for (int k = y - dy - r; k <= y - dy + r; ++k)
+        if (k >= 0 && k < h && sc.hi[std::size_t(k)] > sc.lo[std::size_t(k)]) {
+          from = std::min(from, sc.lo[std::size_t(k)] + dx - r);
+          to = std::max(to, sc.hi[std::size_t(k)] + dx + r);
+        }
+      from = std::max(from, 0);
+      to = std::min(to, w);
+    }
+    auto shade = [&](int x0, int x1) {
+      if (x0 >= x1) return;
+      if (in.shadow) {  // sums of the moved alpha over the blur's rows, one per column
+        const std::uint8_t* moved[2 * r + 1];
+        for (int k = -r; k <= r; ++k) moved[k + r] = alphaRow(y - dy + k) - dx;
+        for (int x = x0 - r; x < x1 + r; ++x) {
+          int sum = 0;
+          for (const std::uint8_t* m : moved) sum += m[x];
+          columns[x] = sum;
         }
       }
-      auto ch = [&](int shift) {
-        return Div255(((hc >> shift) & 0xFF) * ha + ((sp >> shift) & 0xFF) * sa) << shift;
-      };
-      row[x] = ((ha + sa) << 24) | ch(16) | ch(8) | ch(0);
+      for (int x = x0; x < x1; ++x) {
+        const unsigned ha = a[x];
+        unsigned sa = 0;
+        if (in.shadow) {
+          int sum = 0;
+          for (int k = -r; k <= r; ++k) sum += columns[x + k];
+          if (sum == 0 && ha == 0) continue;
+          const unsigned s8 = unsigned((sum * kShadowOpacity + taps * 255 / 2) / (taps * 255));
+          sa = Div255(s8 * (255 - ha));
+        }
+        if (ha == 0 && sa == 0) continue;
+        std::uint32_t hc = 0;
+        if (ha) {
+          if (in.edgePixel) hc = *in.edgePixel;
+          else if (pw > 0 && ph > 0) hc = painted.at(std::clamp(x - ox, 0, pw - 1), by);
+        }
+        auto ch = [&](int shift) { return Div255(((hc >> shift) & 0xFF) * ha + ((sp >> shift) & 0xFF) * sa) << shift; };
+        row[x] = ((ha + sa) << 24) | ch(16) | ch(8) | ch(0);
+      }
+    };
+    // Between the binary runs.
+    int x = from;
+    for (auto [x0, x1] : runs) {
+      if (x1 <= x) continue;
+      if (x0 >= to) break;
+      shade(x, std::min(x0, to));
+      x = std::max(x, x1);
     }
+    shade(x, to);
   }
 }
 

@@ -43,12 +43,20 @@ constexpr std::uint8_t AlphaOfSamples(int count) { return std::uint8_t((count * 
 struct ComposeInput {
   const gdi::Surface* painted = nullptr;  // today's paint of the shape's box, unclipped
   gdi::POINT origin{};                   // where the box's (0, 0) lies in the output
-  std::span<const gdi::RECT> binary;     // today's window region, box coordinates
-  const AlphaMask* edge = nullptr;       // coverage of the exact outline, output coordinates
+  std::span<const gdi::RECT> binary;     // today's window region, box coordinates, band order
   std::optional<std::uint32_t> edgePixel;  // the colour of the rim (the frame's), else the paint's
   bool shadow = false;
   gdi::POINT shadowOffset{};
   std::uint32_t shadowPixel = 0;  // 0x00RRGGBB
+};
+
+// Working memory of Compose, kept between paints.
+struct ComposeScratch {
+  std::vector<std::uint8_t> alpha;  // the hint's alpha with a transparent border
+  std::vector<int> lo, hi;          // per row, the columns [lo, hi) where the alpha is not 0
+  std::vector<std::pair<int, int>> runs;
+  std::vector<std::size_t> rowRuns;
+  std::vector<int> columns;
 };
 
 // How far the shadow's soft edge reaches beyond the moved shape, and its strongest opacity.
@@ -63,8 +71,9 @@ struct Margins {
 Margins MarginsFor(bool shadow, gdi::POINT shadowOffset);
 
 // Writes the smooth hint into `out` (its size is the window's): inside the binary region the
-// paint at full opacity, outside it the rim colour at the outline's coverage, beneath both the
-// shadow; pixels are 0xAARRGGBB with premultiplied colour.
-void Compose(const ComposeInput& in, gdi::Surface& out);
+// paint at full opacity, outside it the rim colour at the outline's coverage `edge` (output
+// coordinates, the output's size), beneath both the shadow; pixels are 0xAARRGGBB with
+// premultiplied colour.
+void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& scratch, gdi::Surface& out);
 
 }  // namespace nimbhint::smooth
