@@ -26,7 +26,7 @@ struct Scene {
   TNimbHint* settings = nullptr;
 
   Scene() {
-    desktop = std::make_unique<gdi::Desktop>(clock, gdi::CreateHeadlessBackend({1920, 1080}, {.compositing = true}));
+    desktop = std::make_unique<gdi::Desktop>(clock, gdi::CreateHeadlessBackend({1920, 1080}, 96, {.compositing = true}));
     StartUp(*desktop);
     nimbhint::Register();
     Application->CreateForm(form);

@@ -155,9 +155,9 @@ void SetEditText(TCustomForm& form, const char* name, const std::string& text) {
 
 }  // namespace
 
-TourResult RunTour(const std::string& galleryPath, const std::string& sourceDir) {
+TourResult RunTour(const std::string& galleryPath, const std::string& sourceDir, bool smooth) {
   gdi::ManualClock clock;
-  gdi::Desktop desktop(clock, gdi::CreateHeadlessBackend({1280, 800}));
+  gdi::Desktop desktop(clock, gdi::CreateHeadlessBackend({1280, 800}, 96, {.compositing = true}));
   vcl::StartUp(desktop);
   RegisterUnit1();
 
@@ -218,9 +218,19 @@ TourResult RunTour(const std::string& galleryPath, const std::string& sourceDir)
                          },
                          [] { return static_cast<TControl*>(Form1->Button5); }});
   tour.scenes.push_back({"skText in that font", shape(4), [] { return static_cast<TControl*>(Form1->rgShapeKind); }});
+  // The same shapes smooth, on this compositing desktop. The larger font's hint may cover the
+  // next radio item, so it goes before the click.
+  for (int i = 0; i < 6; ++i)
+    tour.scenes.push_back({std::string("Smooth ") + kinds[i],
+                           [&tour, i] {
+                             Form1->NimbH->SetSmooth(true);
+                             Application->HideHint();
+                             tour.Click(Form1->rgShapeKind->Buttons(i));
+                           },
+                           [] { return static_cast<TControl*>(Form1->rgShapeKind); }});
 
   desktop.SetIdleHook([&] { return tour.Idle(); });
-  RunProject1();
+  RunProject1(smooth);
   desktop.SetIdleHook(nullptr);
   vcl::SetDialogResponder(nullptr);
   vcl::ShutDown();

@@ -11,8 +11,9 @@ struct TourResult {
   int missed = 0;  // rests after which no hint showed
 };
 
-// Runs the whole program (start-up, form, Application->Run, shut-down) on a headless desktop with
-// a manual clock; writes the gallery PNG to galleryPath. sourceDir finds demo/tile.bmp.
-TourResult RunTour(const std::string& galleryPath, const std::string& sourceDir);
+// Runs the whole program (start-up, form, Application->Run, shut-down) on a compositing headless
+// desktop with a manual clock; writes the gallery PNG to galleryPath. sourceDir finds
+// demo/tile.bmp. The tour ends with the six shapes smooth; `smooth` switches it on from the start.
+TourResult RunTour(const std::string& galleryPath, const std::string& sourceDir, bool smooth = false);
 
 }  // namespace demo

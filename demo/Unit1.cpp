@@ -122,9 +122,10 @@ void RegisterUnit1() {
   RegisterFormResource("TFORM1", kUnit1Dfm);
 }
 
-int RunProject1() {
+int RunProject1(bool smooth) {
   Application->Initialize();
   Application->CreateForm(Form1);
+  if (smooth && Form1->NimbH) Form1->NimbH->SetSmooth(true);  // the stored form stays as it is
   Application->Run();
   return 0;
 }

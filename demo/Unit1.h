@@ -55,6 +55,6 @@ extern TForm1* Form1;
 void RegisterUnit1();
 
 // The program entry: initialise, create the main form, run. Returns the exit status.
-int RunProject1();
+int RunProject1(bool smooth = false);
 
 }  // namespace demo

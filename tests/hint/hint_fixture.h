@@ -24,7 +24,7 @@ inline std::string RectTable(gdi::HRGN rgn) {
 class HintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    desktop_ = std::make_unique<gdi::Desktop>(clock_, gdi::CreateHeadlessBackend({1920, 1080}, headless_));
+    desktop_ = std::make_unique<gdi::Desktop>(clock_, gdi::CreateHeadlessBackend({1920, 1080}, 96, headless_));
     vcl::StartUp(*desktop_);
     nimbhint::Register();
     Application->CreateForm(form_);
