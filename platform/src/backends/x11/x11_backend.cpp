@@ -4,6 +4,11 @@
 // their top-level's surface, which this backend blits to the server. The window region becomes the
 // window's bounding and input shape (Shape extension); the cursor image comes from XFixes.
 //
+// Layered windows (WS_EX_LAYERED) get a 32-bit ARGB visual while a compositing manager owns
+// _NET_WM_CM_S<screen>: their premultiplied pixels go to the server as they are, their constant
+// alpha becomes _NET_WM_WINDOW_OPACITY, and their window region becomes the input shape alone.
+// Whether animations are wanted comes from an XSETTINGS manager's Net/EnableAnimations.
+//
 // Missing extensions degrade quietly: without Shape windows stay rectangular, without XFixes the
 // cursor image is unknown and only its height is reported; without MIT-SHM (or on a remote
 // server) every blit is a plain XPutImage.
@@ -27,6 +32,7 @@
 #include <unordered_map>
 #include <vector>
 #include "backends/x11/x_resources.h"
+#include "backends/x11/xsettings.h"
 #include "draw/cp1252.h"
 #include "draw/rect.h"
 #include "nimbhint/gdi/backend.h"
@@ -211,6 +217,7 @@ struct XWin {
   // describe an older geometry and must not override the model.
   unsigned long configureSerial = 0;
   RECT exposed{};  // window coordinates, blitted at the end of the event batch
+  bool argb = false;  // made with the 32-bit visual: pixels carry premultiplied alpha
 };
 
 enum AtomIndex {
@@ -230,6 +237,8 @@ enum AtomIndex {
   kNetWmStateModal,
   kNetFrameExtents,
   kNetRequestFrameExtents,
+  kNetWmWindowOpacity,
+  kXSettingsSettings,
   kAtomCount
 };
 const char* const kAtomNames[kAtomCount] = {"WM_PROTOCOLS",
@@ -247,7 +256,9 @@ const char* const kAtomNames[kAtomCount] = {"WM_PROTOCOLS",
                                             "_NET_WM_STATE_ABOVE",
                                             "_NET_WM_STATE_MODAL",
                                             "_NET_FRAME_EXTENTS",
-                                            "_NET_REQUEST_FRAME_EXTENTS"};
+                                            "_NET_REQUEST_FRAME_EXTENTS",
+                                            "_NET_WM_WINDOW_OPACITY",
+                                            "_XSETTINGS_SETTINGS"};
 
 class X11Backend final : public Backend {
  public:
@@ -258,6 +269,7 @@ class X11Backend final : public Backend {
   BackendCapabilities Capabilities() const override {
     BackendCapabilities c;
     c.shapedWindows = haveShape_;
+    c.alphaChannel = CompositorRunning();
     return c;
   }
   SIZE ScreenSize() const override { return screen_; }
@@ -275,8 +287,13 @@ class X11Backend final : public Backend {
   bool WaitForEvents(std::optional<std::uint64_t> deadlineMs) override;
   CursorInfo Cursor() const override;
   void Flush() override { XFlush(dpy_); }
+  bool DesktopAnimations() const override;
+  void WindowOpacityChanged(HWND hwnd) override;
 
  private:
+  void PutArgb(Window xid, const Surface& s, const RECT& rc);
+  // A compositing manager owns _NET_WM_CM_S<screen> and the server has what layered windows need.
+  bool CompositorRunning() const;
   XWin* Find(HWND hwnd);
   HWND FindByXid(Window xid) const;
   void UpdateMapping(HWND hwnd, XWin& w);
@@ -322,6 +339,12 @@ class X11Backend final : public Backend {
   bool hostOrderMatches_ = false;
   int cursorWidth_ = 32, cursorHeight_ = 32;
   Atom atoms_[kAtomCount]{};
+  // The 32-bit ARGB visual for layered windows (nullptr when the server has none), and the
+  // selections a compositing manager and an XSETTINGS manager own.
+  Visual* argbVisual_ = nullptr;
+  Colormap argbColormap_ = 0;
+  GC argbGc_ = nullptr;
+  Atom compositorSelection_ = 0, settingsSelection_ = 0;
   std::unordered_map<HWND, XWin> wins_;
   std::unordered_map<Window, HWND> byXid_;
   Window xFocus_ = 0;  // our window holding the X input focus, 0 when none does
@@ -390,6 +413,18 @@ X11Backend::X11Backend(Display* dpy) : dpy_(dpy) {
     cursorHeight_ = int(bh);
   }
   XInternAtoms(dpy_, const_cast<char**>(kAtomNames), kAtomCount, False, atoms_);
+  const std::string screenSuffix = std::to_string(screenNo_);
+  compositorSelection_ = XInternAtom(dpy_, ("_NET_WM_CM_S" + screenSuffix).c_str(), False);
+  settingsSelection_ = XInternAtom(dpy_, ("_XSETTINGS_S" + screenSuffix).c_str(), False);
+  XVisualInfo argb{};
+  if (XMatchVisualInfo(dpy_, screenNo_, 32, TrueColor, &argb) && argb.red_mask == 0xFF0000 &&
+      argb.green_mask == 0xFF00 && argb.blue_mask == 0xFF) {
+    argbVisual_ = argb.visual;
+    argbColormap_ = XCreateColormap(dpy_, root_, argbVisual_, AllocNone);
+    Pixmap probe32 = XCreatePixmap(dpy_, root_, 1, 1, 32);
+    argbGc_ = XCreateGC(dpy_, probe32, 0, nullptr);
+    XFreePixmap(dpy_, probe32);
+  }
   // Held keys repeat as presses only, as a held key does on the classic desktop.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(dpy_, True, &supported);
@@ -407,6 +442,8 @@ X11Backend::~X11Backend() {
   ReleaseShm();
   if (arrow_) XFreeCursor(dpy_, arrow_);
   if (gc_) XFreeGC(dpy_, gc_);
+  if (argbGc_) XFreeGC(dpy_, argbGc_);
+  if (argbColormap_) XFreeColormap(dpy_, argbColormap_);
   if (ownColormap_) XFreeColormap(dpy_, colormap_);
   XCloseDisplay(dpy_);
 }
@@ -442,8 +479,15 @@ void X11Backend::WindowCreated(HWND hwnd) {
   w.overrideRedirect = popup;
   w.parent = root_;
   w.configureSerial = NextRequest(dpy_);
+  w.argb = view_.IsLayered(hwnd) && CompositorRunning();
+  if (w.argb) {
+    a.colormap = argbColormap_;
+    a.background_pixel = 0;  // transparent until the first pixels come
+    mask = (mask & ~CWBackPixmap) | CWBackPixel;
+  }
   w.xid = XCreateWindow(dpy_, root_, ClampCoord(r.left), ClampCoord(r.top), ClampSize(r.right - r.left),
-                        ClampSize(r.bottom - r.top), 0, depth_, InputOutput, visual_, mask, &a);
+                        ClampSize(r.bottom - r.top), 0, w.argb ? 32 : depth_, InputOutput,
+                        w.argb ? argbVisual_ : visual_, mask, &a);
 
   XWMHints* hints = XAllocWMHints();
   if (hints) {
@@ -472,6 +516,7 @@ void X11Backend::WindowCreated(HWND hwnd) {
   byXid_[w.xid] = hwnd;
   XWin& stored = wins_[hwnd] = w;
   WindowRegionChanged(hwnd);
+  WindowOpacityChanged(hwnd);
   UpdateMapping(hwnd, stored);
 }
 
@@ -503,7 +548,8 @@ void X11Backend::WindowShown(HWND hwnd, bool) {
 // X has no empty windows: a window of zero width or height stays unmapped while the model shows it.
 void X11Backend::UpdateMapping(HWND hwnd, XWin& w) {
   RECT r = view_.WindowScreenRect(hwnd);
-  bool want = view_.WindowShownFlag(hwnd) && !RectEmpty(r);
+  // A layered window shows nothing until its first pixels.
+  bool want = view_.WindowShownFlag(hwnd) && !RectEmpty(r) && (!view_.IsLayered(hwnd) || view_.LayeredShown(hwnd));
   if (want == w.mapped) return;
   w.mapped = want;
   if (want) {
@@ -633,6 +679,9 @@ void X11Backend::WindowRegionChanged(HWND hwnd) {
     if (haveInputShape_) XShapeCombineMask(dpy_, w->xid, ShapeInput, 0, 0, 0, ShapeSet);
     return;
   }
+  // A layered window's alpha shapes what shows; its region, only what the pointer hits.
+  const bool inputOnly = w->argb && haveInputShape_;
+  if (inputOnly) XShapeCombineMask(dpy_, w->xid, ShapeBounding, 0, 0, 0, ShapeSet);
   std::vector<XRectangle> xr;
   xr.reserve(rects.size());
   for (const RECT& r : rects) {
@@ -642,7 +691,8 @@ void X11Backend::WindowRegionChanged(HWND hwnd) {
     xr.push_back(XRectangle{short(c.left), short(c.top), (unsigned short)(c.right - c.left),
                             (unsigned short)(c.bottom - c.top)});
   }
-  XShapeCombineRectangles(dpy_, w->xid, ShapeBounding, 0, 0, xr.data(), int(xr.size()), ShapeSet, YXBanded);
+  if (!inputOnly)
+    XShapeCombineRectangles(dpy_, w->xid, ShapeBounding, 0, 0, xr.data(), int(xr.size()), ShapeSet, YXBanded);
   if (haveInputShape_)
     XShapeCombineRectangles(dpy_, w->xid, ShapeInput, 0, 0, xr.data(), int(xr.size()), ShapeSet, YXBanded);
 }
@@ -655,6 +705,7 @@ void X11Backend::WindowPixelsChanged(HWND hwnd, const RECT& dirty) {
   HWND top = view_.TopLevelOf(hwnd);
   XWin* w = top ? Find(top) : nullptr;
   if (!w) return;
+  if (view_.IsLayered(top)) UpdateMapping(top, *w);  // its first pixels may have come
   RECT rc = dirty;
   if (top != hwnd) {
     RECT child = view_.WindowScreenRect(hwnd), parent = view_.WindowScreenRect(top);
@@ -670,6 +721,10 @@ void X11Backend::Blit(HWND top, XWin& w, RECT rc) {
   if (!s || s->empty()) return;
   rc = RectIntersect(rc, RECT{0, 0, s->width(), s->height()});
   if (RectEmpty(rc)) return;
+  if (w.argb) {
+    PutArgb(w.xid, *s, rc);
+    return;
+  }
   const long area = long(rc.right - rc.left) * (rc.bottom - rc.top);
   if (haveShm_ && area >= kShmMinPixels && PutShared(w.xid, *s, rc)) return;
   if (direct_)
@@ -791,6 +846,68 @@ void X11Backend::PutDirect(Window xid, const Surface& s, const RECT& rc) {
   if (!XInitImage(&img)) return;
   XPutImage(dpy_, xid, gc_, &img, rc.left, rc.top, rc.left, rc.top, unsigned(rc.right - rc.left),
             unsigned(rc.bottom - rc.top));
+}
+
+// A layered window's premultiplied ARGB pixels, as the 32-bit visual takes them.
+void X11Backend::PutArgb(Window xid, const Surface& s, const RECT& rc) {
+  XImage img{};
+  img.width = s.width();
+  img.height = s.height();
+  img.format = ZPixmap;
+  img.data = const_cast<char*>(reinterpret_cast<const char*>(s.data()));
+  const std::uint32_t probe = 1;
+  const bool little = *reinterpret_cast<const unsigned char*>(&probe) == 1;
+  img.byte_order = little ? LSBFirst : MSBFirst;
+  img.bitmap_unit = 32;
+  img.bitmap_bit_order = img.byte_order;
+  img.bitmap_pad = 32;
+  img.depth = 32;
+  img.bytes_per_line = s.stride() * 4;
+  img.bits_per_pixel = 32;
+  img.red_mask = 0xFF0000;
+  img.green_mask = 0xFF00;
+  img.blue_mask = 0xFF;
+  if (!XInitImage(&img)) return;
+  XPutImage(dpy_, xid, argbGc_, &img, rc.left, rc.top, rc.left, rc.top, unsigned(rc.right - rc.left),
+            unsigned(rc.bottom - rc.top));
+}
+
+bool X11Backend::CompositorRunning() const {
+  return argbVisual_ && haveInputShape_ && XGetSelectionOwner(dpy_, compositorSelection_) != 0;
+}
+
+bool X11Backend::DesktopAnimations() const {
+  const Window owner = XGetSelectionOwner(dpy_, settingsSelection_);
+  if (!owner) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  // The manager may go away between the two requests: a failed read is no setting.
+  int error = 0;
+  g_trappedError = &error;
+  const int status = XGetWindowProperty(dpy_, owner, atoms_[kXSettingsSettings], 0, 1 << 16, False,
+                                        atoms_[kXSettingsSettings], &type, &format, &count, &after, &data);
+  XSync(dpy_, False);
+  g_trappedError = nullptr;
+  std::optional<std::int32_t> v;
+  if (status == Success && !error && data && format == 8)
+    v = detail::XSettingsInteger(std::span<const std::uint8_t>(data, count), "Net/EnableAnimations");
+  if (data) XFree(data);
+  return v.value_or(0) == 1;
+}
+
+void X11Backend::WindowOpacityChanged(HWND hwnd) {
+  XWin* w = Find(hwnd);
+  if (!w || !view_.IsLayered(hwnd)) return;
+  const unsigned opacity = view_.LayeredOpacity(hwnd);
+  if (opacity == 255) {
+    XDeleteProperty(dpy_, w->xid, atoms_[kNetWmWindowOpacity]);
+    return;
+  }
+  const unsigned long value = 0x01010101ul * opacity;
+  XChangeProperty(dpy_, w->xid, atoms_[kNetWmWindowOpacity], XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&value), 1);
 }
 
 // Any other TrueColor layout: each channel scaled into its mask.
