@@ -191,7 +191,7 @@ std::optional<WindowInfo> Probe::Info(XWindow w) const {
   XSync(dpy_, False);
   XSetErrorHandler(old);
   if (!ok) return std::nullopt;
-  return WindowInfo{a.x, a.y, a.width, a.height, a.override_redirect != 0, a.map_state == IsViewable};
+  return WindowInfo{a.x, a.y, a.width, a.height, a.override_redirect != 0, a.map_state == IsViewable, a.depth};
 }
 
 XWindow Probe::FindPopupAt(const gdi::RECT& box) const {
@@ -230,6 +230,11 @@ void Probe::SendDeleteWindow(XWindow w) const {
 void Probe::DestroyWindow(XWindow w) const {
   XDestroyWindow(dpy_, w);
   XSync(dpy_, False);
+}
+
+bool Probe::SelectionOwned(const std::string& selection) const {
+  XSync(dpy_, False);
+  return XGetSelectionOwner(dpy_, XInternAtom(dpy_, selection.c_str(), False)) != 0;
 }
 
 }  // namespace x11test

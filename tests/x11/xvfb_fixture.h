@@ -37,6 +37,7 @@ struct WindowInfo {
   int x = 0, y = 0, width = 0, height = 0;
   bool overrideRedirect = false;
   bool viewable = false;
+  int depth = 0;  // of the window's visual: 32 for an ARGB window
 };
 
 class Probe {
@@ -90,6 +91,8 @@ class Probe {
   void SendDeleteWindow(XWindow w) const;
   // Destroys another client's window, as a tool or a crashing window manager may.
   void DestroyWindow(XWindow w) const;
+  // Whether some client owns the selection (a compositing manager owns _NET_WM_CM_S0).
+  bool SelectionOwned(const std::string& selection) const;
 
  private:
   ::_XDisplay* dpy_ = nullptr;
