@@ -254,4 +254,39 @@ TEST_F(SmoothOnX11Test, TheNextHintFollowsTheCompositorStoppingAndStarting) {
   EXPECT_EQ(probe_->Info(h.xid)->depth, 32) << "the compositor is back";
 }
 
+// The fade-in: only while an XSETTINGS manager asks for animations, as the window's opacity rising
+// to full after the first paint.
+TEST_F(SmoothOnX11Test, FadesInOnlyWhereXSettingsAskForAnimations) {
+  for (bool animations : {true, false}) {
+    SCOPED_TRACE(animations ? "Net/EnableAnimations 1" : "Net/EnableAnimations 0");
+    probe_->PublishAnimations(animations);
+    LeaveToEmptyArea();
+    const TControl* c = demo::Form1->Button5;
+    MovePointer(c->ClientToScreen(vcl::Point(c->Width() / 2, c->Height() / 2)));
+    unsigned long lowest = ~0ul;
+    XWindow xid = 0;
+    ASSERT_TRUE(Pump(
+        [&] {
+          if (!HintVisible()) return false;
+          RECT box{};
+          gdi::GetWindowRect(Application->HintWindow()->Handle(), &box);
+          xid = probe_->FindPopupAt(box);
+          if (!xid) return false;
+          if (auto o = probe_->Opacity(xid)) lowest = std::min(lowest, *o);
+          return probe_->Viewable(xid);
+        },
+        kHintTimeoutMs));
+    Pump([&] {
+      if (auto o = probe_->Opacity(xid)) lowest = std::min(lowest, *o);
+      return false;
+    }, 400);
+    if (animations) {
+      EXPECT_LT(lowest, 0x80000000ul) << "the hint begins faint";
+    } else {
+      EXPECT_EQ(lowest, ~0ul) << "no opacity below full";
+    }
+    EXPECT_EQ(probe_->Opacity(xid), std::nullopt) << "fully opaque once the fade is over";
+  }
+}
+
 }  // namespace

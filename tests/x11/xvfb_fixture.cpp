@@ -237,4 +237,35 @@ bool Probe::SelectionOwned(const std::string& selection) const {
   return XGetSelectionOwner(dpy_, XInternAtom(dpy_, selection.c_str(), False)) != 0;
 }
 
+void Probe::PublishAnimations(bool on) {
+  if (!settingsOwner_) settingsOwner_ = XCreateSimpleWindow(dpy_, root_, 0, 0, 1, 1, 0, 0, 0);
+  // Little-endian block: order, serial, one integer setting.
+  const std::string name = "Net/EnableAnimations";
+  std::vector<unsigned char> b = {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, (unsigned char)name.size(), 0};
+  b.insert(b.end(), name.begin(), name.end());
+  while (b.size() % 4) b.push_back(0);
+  b.insert(b.end(), {1, 0, 0, 0, (unsigned char)(on ? 1 : 0), 0, 0, 0});
+  const Atom settings = XInternAtom(dpy_, "_XSETTINGS_SETTINGS", False);
+  XChangeProperty(dpy_, settingsOwner_, settings, settings, 8, PropModeReplace, b.data(), int(b.size()));
+  XSetSelectionOwner(dpy_, XInternAtom(dpy_, "_XSETTINGS_S0", False), settingsOwner_, CurrentTime);
+  XSync(dpy_, False);
+}
+
+std::optional<unsigned long> Probe::Opacity(XWindow w) const {
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  XSync(dpy_, False);
+  XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const int status = XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_WINDOW_OPACITY", False), 0, 1, False,
+                                        XA_CARDINAL, &type, &format, &n, &after, &data);
+  XSync(dpy_, False);
+  XSetErrorHandler(old);
+  std::optional<unsigned long> out;
+  if (status == Success && data && n == 1 && format == 32) out = *reinterpret_cast<unsigned long*>(data);
+  if (data) XFree(data);
+  return out;
+}
+
 }  // namespace x11test

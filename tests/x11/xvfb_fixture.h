@@ -93,10 +93,15 @@ class Probe {
   void DestroyWindow(XWindow w) const;
   // Whether some client owns the selection (a compositing manager owns _NET_WM_CM_S0).
   bool SelectionOwned(const std::string& selection) const;
+  // Acts as the screen's XSETTINGS manager publishing Net/EnableAnimations = on.
+  void PublishAnimations(bool on);
+  // A window's _NET_WM_WINDOW_OPACITY; nullopt when it has none (fully opaque).
+  std::optional<unsigned long> Opacity(XWindow w) const;
 
  private:
   ::_XDisplay* dpy_ = nullptr;
   XWindow root_ = 0;
+  XWindow settingsOwner_ = 0;
 };
 
 // A program run on the test's display, its stderr kept in a file for the failure message.
