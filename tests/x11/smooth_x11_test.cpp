@@ -215,14 +215,36 @@ TEST_F(SmoothOnX11Test, EllipseHintIsAnArgbWindowWithARimAndAShadowOnTheScreen) 
   EXPECT_GT(rim, 20) << "intermediate edge colours";
   EXPECT_GT(shadow, 20) << "the shadow below the shape";
 
+}
+
+// The pictures of docs/x11.md, framed as the binary ones: each shape smooth, resting on the
+// HasFrame button.
+TEST_F(SmoothOnX11Test, ScreenshotOfEverySmoothShape) {
+  const char* names[] = {"ellipse", "circle", "rectangle", "roundrectangle", "text", "nottext"};
   const char* env = std::getenv("NIMBHINT_SCREENSHOT_DIR");
   const std::string dir = env && *env ? env : NIMBHINT_BINARY_DIR "/x11-screenshots";
   std::filesystem::create_directories(dir);
   RECT form{};
   gdi::GetWindowRect(demo::Form1->Handle(), &form);
-  const RECT crop{form.left, form.top, std::min(form.right, h.box.right + 120), std::min(form.bottom, h.box.bottom + 60)};
-  std::string error;
-  EXPECT_TRUE(gdi::WritePng(probe_->Grab(crop), dir + "/hint-smooth-ellipse.png", &error)) << error;
+  const TControl* group = demo::Form1->rgShapeKind;
+  const TPoint g = group->ClientToScreen(vcl::Point(0, 0));
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(names[i]);
+    const TControl* item = demo::Form1->rgShapeKind->Buttons(i);
+    MovePointer(item->ClientToScreen(vcl::Point(item->Width() / 2, item->Height() / 2)));
+    Xdo("click 1");
+    ASSERT_TRUE(Pump([&] { return demo::Form1->rgShapeKind->ItemIndex() == i; }));
+    LeaveToEmptyArea();
+    const Hint h = RestOn(demo::Form1->btnHasFrame);
+    if (HasFailure()) return;
+    EXPECT_EQ(probe_->Info(h.xid)->depth, 32);
+    const int pad = 8;
+    const RECT crop{form.left, form.top, std::min<int>(form.right, std::max<int>(g.X + group->Width(), h.box.right) + pad),
+                    std::min<int>(form.bottom, std::max<int>(g.Y + group->Height(), h.box.bottom) + pad)};
+    std::string error;
+    EXPECT_TRUE(gdi::WritePng(probe_->Grab(crop), dir + "/hint-smooth-" + names[i] + ".png", &error)) << error;
+    LeaveToEmptyArea();
+  }
 }
 
 TEST_F(SmoothOnX11Test, TheNextHintFollowsTheCompositorStoppingAndStarting) {
