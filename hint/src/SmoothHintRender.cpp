@@ -204,9 +204,11 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
 
   // The binary region's runs, row by row in x order (band order gives that).
   sc.rowRuns.assign(std::size_t(h) + 1, 0);
+  // A region reaching beyond the painted box (letters wider than the window) is cut there, as
+  // the binary window cuts it.
   auto rowsOf = [&](const gdi::RECT& rc, int& y0, int& y1, int& x0, int& x1) {
-    y0 = std::max<int>(0, rc.top + oy), y1 = std::min<int>(h, rc.bottom + oy);
-    x0 = std::max<int>(0, rc.left + ox), x1 = std::min<int>(w, rc.right + ox);
+    y0 = std::max({0, oy, int(rc.top) + oy}), y1 = std::min({h, oy + ph, int(rc.bottom) + oy});
+    x0 = std::max({0, ox, int(rc.left) + ox}), x1 = std::min({w, ox + pw, int(rc.right) + ox});
     return x1 > x0 && y1 > y0;
   };
   for (const gdi::RECT& rc : in.binary) {
