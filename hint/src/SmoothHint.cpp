@@ -20,7 +20,9 @@ gdi::Desktop* DesktopOf(TNimbHintWindow& w) {
   return w.HandleAllocated() ? gdi::WindowDesktop(w.Handle()) : nullptr;
 }
 
-bool Composites(gdi::Desktop* d) { return d && d->backend().Capabilities().alphaChannel; }
+bool Composites(gdi::Desktop* d) {
+  return d && d->backend().Capabilities().alphaChannel;
+}
 
 bool Animates(gdi::Desktop* d) {
   if (std::getenv("NIMBHINT_NO_ANIMATION")) return false;
@@ -29,10 +31,13 @@ bool Animates(gdi::Desktop* d) {
 
 }  // namespace
 
-SmoothHint::~SmoothHint() { FreeBuffers(); }
+SmoothHint::~SmoothHint() {
+  FreeBuffers();
+}
 
 void SmoothHint::FreeBuffers() {
-  for (auto [dc, bmp, old] : {std::tuple{&boxDC_, &boxBitmap_, &boxOld_}, std::tuple{&outDC_, &outBitmap_, &outOld_}}) {
+  for (auto [dc, bmp, old] :
+       {std::tuple{&boxDC_, &boxBitmap_, &boxOld_}, std::tuple{&outDC_, &outBitmap_, &outOld_}}) {
     if (*dc) {
       gdi::SelectObject(*dc, *old);
       gdi::DeleteDC(*dc);
@@ -60,7 +65,8 @@ bool SmoothHint::EnsureBuffers(int boxWidth, int boxHeight, int width, int heigh
     bmp = fresh;
     return true;
   };
-  return fit(boxDC_, boxBitmap_, boxOld_, boxWidth, boxHeight) && fit(outDC_, outBitmap_, outOld_, width, height);
+  return fit(boxDC_, boxBitmap_, boxOld_, boxWidth, boxHeight) &&
+         fit(outDC_, outBitmap_, outOld_, width, height);
 }
 
 void SmoothHint::BeginActivation() {
@@ -93,7 +99,8 @@ void SmoothHint::Place(const ShapeKindRow* kind, gdi::HRGN shape, TRect& rect) {
   binary_ = shape ? gdi::RegionRects(shape) : std::vector<gdi::RECT>{};
   // The figures' regions were made at the window's size of this moment; the letters' at the
   // text's cell, which the block of skNotText fills.
-  outline_ = kind->outline ? kind->outline(window_.Width(), window_.Height()) : std::vector<smooth::RoundedBox>{};
+  outline_ =
+      kind->outline ? kind->outline(window_.Width(), window_.Height()) : std::vector<smooth::RoundedBox>{};
   block_ = notText_ ? window_.MeasureText(window_.FHintText) : gdi::SIZE{};
   if (shape) gdi::OffsetRgn(shape, margins_.left, margins_.top);
   rect.Left -= margins_.left;
@@ -132,7 +139,8 @@ bool SmoothHint::Paint() {
   gdi::RECT rc{};
   gdi::GetClientRect(window_.Handle(), &rc);
   const int width = rc.right, height = rc.bottom;
-  const int boxWidth = width - margins_.left - margins_.right, boxHeight = height - margins_.top - margins_.bottom;
+  const int boxWidth = width - margins_.left - margins_.right,
+            boxHeight = height - margins_.top - margins_.bottom;
   if (boxWidth <= 0 || boxHeight <= 0 || !EnsureBuffers(boxWidth, boxHeight, width, height)) return true;
 
   // Today's paint of the shape's box, without the window region's clip.
@@ -148,8 +156,10 @@ bool SmoothHint::Paint() {
   canvas.SetHandle(paintDC);
 
   if (edge_.width != width || edge_.height != height) edge_ = smooth::AlphaMask(width, height);
-  if (!outline_.empty()) smooth::OutlineCoverage(outline_, margins_.left, margins_.top, edge_);
-  else TextCoverage(edge_, width, height);
+  if (!outline_.empty())
+    smooth::OutlineCoverage(outline_, margins_.left, margins_.top, edge_);
+  else
+    TextCoverage(edge_, width, height);
 
   TNimbHint* s = window_.Settings();
   const ShapeKindRow* now = FindShapeKind(s->ShapeKind());
@@ -173,7 +183,8 @@ void SmoothHint::Present(int width, int height) {
   const gdi::BLENDFUNCTION blend{gdi::AC_SRC_OVER, 0, opacity_, gdi::AC_SRC_ALPHA};
   const gdi::SIZE size{width, height};
   const gdi::POINT from{0, 0};
-  gdi::UpdateLayeredWindow(window_.Handle(), nullptr, nullptr, &size, outDC_, &from, 0, &blend, gdi::ULW_ALPHA);
+  gdi::UpdateLayeredWindow(window_.Handle(), nullptr, nullptr, &size, outDC_, &from, 0, &blend,
+                           gdi::ULW_ALPHA);
 }
 
 void SmoothHint::StartFade() {
@@ -199,7 +210,8 @@ bool SmoothHint::HandleMessage(TMessage& msg) {
     opacity_ = std::uint8_t(kFadeFrom + (255 - kFadeFrom) * elapsed / kFadeMs);
   }
   const gdi::BLENDFUNCTION blend{gdi::AC_SRC_OVER, 0, opacity_, gdi::AC_SRC_ALPHA};
-  gdi::UpdateLayeredWindow(window_.Handle(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, &blend, gdi::ULW_ALPHA);
+  gdi::UpdateLayeredWindow(window_.Handle(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, &blend,
+                           gdi::ULW_ALPHA);
   return true;
 }
 

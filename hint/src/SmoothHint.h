@@ -34,7 +34,6 @@ class SmoothHint {
   // caller makes it).
   void SettingsGone();
 
-
  private:
   bool EnsureBuffers(int boxWidth, int boxHeight, int width, int height);
   void FreeBuffers();
@@ -53,7 +52,7 @@ class SmoothHint {
   std::vector<gdi::RECT> binary_;            // the shape's box coordinates
   smooth::AlphaMask edge_;
   smooth::ComposeScratch scratch_;
-  gdi::SIZE block_{};                        // skNotText: the text's cell rectangle
+  gdi::SIZE block_{};  // skNotText: the text's cell rectangle
   // The paint of the shape's box, and the window's ARGB pixels, each in a memory DC.
   gdi::HDC boxDC_ = nullptr, outDC_ = nullptr;
   gdi::HBITMAP boxBitmap_ = nullptr, outBitmap_ = nullptr;

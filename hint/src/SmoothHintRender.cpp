@@ -12,7 +12,9 @@ namespace {
 constexpr int kSamples = 16;  // per pixel, in each direction
 
 // t / 255 rounded to the nearest, for 0 <= t <= 255 * 255 * 2.
-constexpr unsigned Div255(unsigned t) { return (t + 128 + ((t + 128) >> 8)) >> 8; }
+constexpr unsigned Div255(unsigned t) {
+  return (t + 128 + ((t + 128) >> 8)) >> 8;
+}
 
 struct Span {
   double x0, x1;
@@ -25,16 +27,20 @@ void SpansAt(std::span<const RoundedBox> outline, double y, std::vector<Span>& o
     if (y < b.top || y > b.bottom || b.right <= b.left) continue;
     double inset = 0;
     double d = 0;
-    if (b.ry > 0 && y < b.top + b.ry) d = (b.top + b.ry - y) / b.ry;
-    else if (b.ry > 0 && y > b.bottom - b.ry) d = (y - (b.bottom - b.ry)) / b.ry;
+    if (b.ry > 0 && y < b.top + b.ry)
+      d = (b.top + b.ry - y) / b.ry;
+    else if (b.ry > 0 && y > b.bottom - b.ry)
+      d = (y - (b.bottom - b.ry)) / b.ry;
     if (d > 0) inset = b.rx - b.rx * std::sqrt(std::max(0.0, 1.0 - d * d));
     out.push_back({b.left + inset, b.right - inset});
   }
   std::sort(out.begin(), out.end(), [](const Span& a, const Span& b) { return a.x0 < b.x0; });
   std::size_t n = 0;
   for (const Span& s : out) {
-    if (n > 0 && s.x0 <= out[n - 1].x1) out[n - 1].x1 = std::max(out[n - 1].x1, s.x1);
-    else out[n++] = s;
+    if (n > 0 && s.x0 <= out[n - 1].x1)
+      out[n - 1].x1 = std::max(out[n - 1].x1, s.x1);
+    else
+      out[n++] = s;
   }
   out.resize(n);
 }
@@ -54,7 +60,8 @@ RoundedBox RoundRectOutline(int left, int top, int right, int bottom, int ellips
 }
 
 RoundedBox EllipseOutline(int left, int top, int right, int bottom) {
-  return RoundRectOutline(left, top, right, bottom, int(std::min<std::int64_t>(std::abs(std::int64_t(right) - left), 1 << 30)),
+  return RoundRectOutline(left, top, right, bottom,
+                          int(std::min<std::int64_t>(std::abs(std::int64_t(right) - left), 1 << 30)),
                           int(std::min<std::int64_t>(std::abs(std::int64_t(bottom) - top), 1 << 30)));
 }
 
@@ -69,7 +76,8 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
     std::fill(out.a.begin(), out.a.end(), std::uint8_t(0));
     for (const RoundedBox& b : outline)
       for (int y = std::max(0, int(b.top) + dy); y < std::min(out.height, int(b.bottom) + dy); ++y)
-        for (int x = std::max(0, int(b.left) + dx); x < std::min(w, int(b.right) + dx); ++x) out.at(x, y) = 255;
+        for (int x = std::max(0, int(b.left) + dx); x < std::min(w, int(b.right) + dx); ++x)
+          out.at(x, y) = 255;
     return;
   }
   std::vector<int> counts(std::size_t(w) + 1, 0);
@@ -92,7 +100,8 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
       rows[j].clear();
       for (const Span& s : spans) {
         // Samples sit at (k + 0.5) / 16; those inside [x0, x1], on it included.
-        const std::int64_t k0 = std::max<std::int64_t>(0, std::int64_t(std::ceil((s.x0 + dx) * kSamples - 0.5)));
+        const std::int64_t k0 =
+            std::max<std::int64_t>(0, std::int64_t(std::ceil((s.x0 + dx) * kSamples - 0.5)));
         const std::int64_t k1 = std::min(lastSample, std::int64_t(std::floor((s.x1 + dx) * kSamples - 0.5)));
         if (k0 <= k1) rows[j].push_back({k0, k1});
       }
@@ -253,7 +262,8 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
     std::uint32_t* row = out.row(y);
     std::fill_n(row, w, 0u);
     const std::uint8_t* a = alphaRow(y);
-    const auto runs = std::span(sc.runs).subspan(sc.rowRuns[std::size_t(y)], sc.rowRuns[std::size_t(y) + 1] - sc.rowRuns[std::size_t(y)]);
+    const auto runs = std::span(sc.runs).subspan(sc.rowRuns[std::size_t(y)],
+                                                 sc.rowRuns[std::size_t(y) + 1] - sc.rowRuns[std::size_t(y)]);
     const int by = std::clamp(y - oy, 0, std::max(ph - 1, 0));
     for (auto [x0, x1] : runs) {
       const std::uint32_t* src = painted.row(y - oy) + (x0 - ox);
@@ -295,10 +305,14 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
         if (ha == 0 && sa == 0) continue;
         std::uint32_t hc = 0;
         if (ha) {
-          if (in.edgePixel) hc = *in.edgePixel;
-          else if (pw > 0 && ph > 0) hc = painted.at(std::clamp(x - ox, 0, pw - 1), by);
+          if (in.edgePixel)
+            hc = *in.edgePixel;
+          else if (pw > 0 && ph > 0)
+            hc = painted.at(std::clamp(x - ox, 0, pw - 1), by);
         }
-        auto ch = [&](int shift) { return Div255(((hc >> shift) & 0xFF) * ha + ((sp >> shift) & 0xFF) * sa) << shift; };
+        auto ch = [&](int shift) {
+          return Div255(((hc >> shift) & 0xFF) * ha + ((sp >> shift) & 0xFF) * sa) << shift;
+        };
         row[x] = ((ha + sa) << 24) | ch(16) | ch(8) | ch(0);
       }
     };

@@ -15,7 +15,8 @@ struct AlphaMask {
   int width = 0, height = 0;
   std::vector<std::uint8_t> a;
   AlphaMask() = default;
-  AlphaMask(int w, int h) : width(w), height(h), a(std::size_t(w > 0 && h > 0 ? w : 0) * (h > 0 ? h : 0), 0) {}
+  AlphaMask(int w, int h)
+      : width(w), height(h), a(std::size_t(w > 0 && h > 0 ? w : 0) * (h > 0 ? h : 0), 0) {}
   std::uint8_t at(int x, int y) const { return a[std::size_t(y) * width + x]; }
   std::uint8_t& at(int x, int y) { return a[std::size_t(y) * width + x]; }
 };
@@ -38,12 +39,14 @@ RoundedBox RoundRectOutline(int left, int top, int right, int bottom, int ellips
 void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaMask& out);
 
 // Alpha of a count of the 256 samples of a pixel.
-constexpr std::uint8_t AlphaOfSamples(int count) { return std::uint8_t((count * 255 + 128) / 256); }
+constexpr std::uint8_t AlphaOfSamples(int count) {
+  return std::uint8_t((count * 255 + 128) / 256);
+}
 
 struct ComposeInput {
-  const gdi::Surface* painted = nullptr;  // today's paint of the shape's box, unclipped
-  gdi::POINT origin{};                   // where the box's (0, 0) lies in the output
-  std::span<const gdi::RECT> binary;     // today's window region, box coordinates, band order
+  const gdi::Surface* painted = nullptr;   // today's paint of the shape's box, unclipped
+  gdi::POINT origin{};                     // where the box's (0, 0) lies in the output
+  std::span<const gdi::RECT> binary;       // today's window region, box coordinates, band order
   std::optional<std::uint32_t> edgePixel;  // the colour of the rim (the frame's), else the paint's
   bool shadow = false;
   gdi::POINT shadowOffset{};

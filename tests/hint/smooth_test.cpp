@@ -71,63 +71,72 @@ class SmoothTest : public HintTest {
 };
 
 TEST_F(SmoothTest, EllipseRimBlendsByCoverageInsideUnchangedShadowOnItsSide) {
-  const Shot binary = ShowAndCapture(false);
-  EXPECT_FALSE(Layered());
-  const Shot smooth = ShowAndCapture(true);
-  ASSERT_TRUE(Layered());
-  const int bx = binary.rect.left, by = binary.rect.top;
-  const int w = binary.rect.right - bx, h = binary.rect.bottom - by - 4;  // the shape's W x H
-  EXPECT_LT(smooth.rect.left, bx) << "the window grows around the shape on the shadow's side";
-  EXPECT_GT(smooth.rect.bottom, binary.rect.bottom);
-  EXPECT_LE(smooth.rect.top, by);
-  EXPECT_GE(smooth.rect.right, binary.rect.right);
-  gdi::HRGN shape = window_->FrameRgn();  // equals the shape, box coordinates
-  ASSERT_NE(shape, nullptr);
+  // With a frame the rim takes the frame's colour: an antialiased line along the outline.
+  for (bool frame : {false, true}) {
+    SCOPED_TRACE(frame ? "frame" : "no frame");
+    settings_->SetHasFrame(frame);
+    const Shot binary = ShowAndCapture(false);
+    EXPECT_FALSE(Layered());
+    const Shot smooth = ShowAndCapture(true);
+    ASSERT_TRUE(Layered());
+    const int bx = binary.rect.left, by = binary.rect.top;
+    const int w = binary.rect.right - bx, h = binary.rect.bottom - by - 4;  // the shape's W x H
+    EXPECT_LT(smooth.rect.left, bx) << "the window grows around the shape on the shadow's side";
+    EXPECT_GT(smooth.rect.bottom, binary.rect.bottom);
+    EXPECT_LE(smooth.rect.top, by);
+    EXPECT_GE(smooth.rect.right, binary.rect.right);
+    gdi::HRGN shape = window_->FrameRgn();  // equals the shape, box coordinates
+    ASSERT_NE(shape, nullptr);
 
-  const std::uint32_t bg = gdi::Desktop::kBackgroundPixel;
-  const double a2 = w - 1, b2 = h - 1;
-  int rim = 0, shadow = 0, inside = 0;
-  for (int y = -6; y < h + 10; ++y)
-    for (int x = -6; x < w + 6; ++x) {
-      SCOPED_TRACE(::testing::Message() << "at " << x << "," << y);
-      const std::uint32_t px = smooth.screen.at(bx + x, by + y);
-      if (gdi::PtInRegion(shape, x, y)) {
-        ASSERT_EQ(px, binary.screen.at(bx + x, by + y)) << "inside the binary shape";
-        ++inside;
-        continue;
+    const std::uint32_t bg = gdi::Desktop::kBackgroundPixel;
+    const double a2 = w - 1, b2 = h - 1;
+    int rim = 0, shadow = 0, inside = 0;
+    for (int y = -6; y < h + 10; ++y)
+      for (int x = -6; x < w + 6; ++x) {
+        SCOPED_TRACE(::testing::Message() << "at " << x << "," << y);
+        const std::uint32_t px = smooth.screen.at(bx + x, by + y);
+        if (gdi::PtInRegion(shape, x, y)) {
+          ASSERT_EQ(px, binary.screen.at(bx + x, by + y)) << "inside the binary shape";
+          ++inside;
+          continue;
+        }
+        const int n = EllipseSamples(x, y, a2, b2);
+        if (x >= w - 1 || y < 0) {
+          ASSERT_EQ(px, bg) << "nothing right of or above the shape";
+        }
+        if (x > a2 / 2 && y < b2 / 2) {  // the quarter the shadow stays away from
+          const unsigned alpha = (n * 255 + 128) / 256;
+          const std::uint32_t c = frame
+                                      ? gdi::PixelFromColorRef(settings_->FrameColor())
+                                      : UpDownPixel(settings_->StartColor(), settings_->EndColor(), y, h + 4);
+          auto blend = [&](int shift) {
+            return ((((c >> shift) & 0xFF) * alpha + ((bg >> shift) & 0xFF) * (255 - alpha) + 127) / 255)
+                   << shift;
+          };
+          const std::uint32_t want = blend(16) | blend(8) | blend(0);
+          ASSERT_LE(ChannelDistance(px, want), 1)
+              << std::hex << px << " want " << want << std::dec << " samples " << n;
+          rim += n > 0 && n < 256;
+        } else if (n == 0 && px != bg) {
+          ASSERT_LT(Luma(px), Luma(bg)) << "the shadow darkens";
+          ASSERT_TRUE(x < w / 2 || y >= h / 2) << "the shadow lies left and below";
+          ++shadow;
+        }
       }
-      const int n = EllipseSamples(x, y, a2, b2);
-      if (x >= w - 1 || y < 0) {
-        ASSERT_EQ(px, bg) << "nothing right of or above the shape";
-      }
-      if (x > a2 / 2 && y < b2 / 2) {  // the quarter the shadow stays away from
-        const unsigned alpha = (n * 255 + 128) / 256;
-        const std::uint32_t c = UpDownPixel(settings_->StartColor(), settings_->EndColor(), y, h + 4);
-        auto blend = [&](int shift) {
-          return ((((c >> shift) & 0xFF) * alpha + ((bg >> shift) & 0xFF) * (255 - alpha) + 127) / 255) << shift;
-        };
-        const std::uint32_t want = blend(16) | blend(8) | blend(0);
-        ASSERT_LE(ChannelDistance(px, want), 1) << std::hex << px << " want " << want << std::dec << " samples " << n;
-        rim += n > 0 && n < 256;
-      } else if (n == 0 && px != bg) {
-        ASSERT_LT(Luma(px), Luma(bg)) << "the shadow darkens";
-        ASSERT_TRUE(x < w / 2 || y >= h / 2) << "the shadow lies left and below";
-        ++shadow;
-      }
-    }
-  EXPECT_GT(inside, w * h / 2);
-  EXPECT_GT(rim, 20);
-  EXPECT_GT(shadow, 40);
+    EXPECT_GT(inside, w * h / 2);
+    EXPECT_GT(rim, 20);
+    EXPECT_GT(shadow, 40);
 
-  // The pointer hits exactly the binary shape; the rim and the shadow let it through.
-  gdi::HRGN input = InstalledRegion(window_);
-  ASSERT_NE(input, nullptr);
-  gdi::OffsetRgn(input, smooth.rect.left - bx, smooth.rect.top - by);
-  EXPECT_TRUE(gdi::EqualRgn(input, shape)) << RectTable(input) << " vs " << RectTable(shape);
-  gdi::DeleteObject(input);
-  EXPECT_EQ(desktop_->WindowFromPoint({bx + w / 2, by + h / 2}), window_->Handle());
-  EXPECT_NE(desktop_->WindowFromPoint({bx, by + h}), window_->Handle()) << "the shadow's corner";
-  EXPECT_NE(desktop_->WindowFromPoint({bx + w - 1, by}), window_->Handle()) << "a transparent corner";
+    // The pointer hits exactly the binary shape; the rim and the shadow let it through.
+    gdi::HRGN input = InstalledRegion(window_);
+    ASSERT_NE(input, nullptr);
+    gdi::OffsetRgn(input, smooth.rect.left - bx, smooth.rect.top - by);
+    EXPECT_TRUE(gdi::EqualRgn(input, shape)) << RectTable(input) << " vs " << RectTable(shape);
+    gdi::DeleteObject(input);
+    EXPECT_EQ(desktop_->WindowFromPoint({bx + w / 2, by + h / 2}), window_->Handle());
+    EXPECT_NE(desktop_->WindowFromPoint({bx, by + h}), window_->Handle()) << "the shadow's corner";
+    EXPECT_NE(desktop_->WindowFromPoint({bx + w - 1, by}), window_->Handle()) << "a transparent corner";
+  }
 }
 
 TEST_F(SmoothTest, EveryKindKeepsItsBinaryPixelsAndGainsARim) {
@@ -154,15 +163,17 @@ TEST_F(SmoothTest, EveryKindKeepsItsBinaryPixelsAndGainsARim) {
             ASSERT_EQ(px, binary.screen.at(x, y)) << "inside at " << x - bx << "," << y - by;
             continue;
           }
-          const bool inWindow = x >= smooth.rect.left && x < smooth.rect.right && y >= smooth.rect.top && y < smooth.rect.bottom;
+          const bool inWindow = x >= smooth.rect.left && x < smooth.rect.right && y >= smooth.rect.top &&
+                                y < smooth.rect.bottom;
           if (!inWindow) {
             ASSERT_EQ(px, gdi::Desktop::kBackgroundPixel) << "outside the window at " << x << "," << y;
             continue;
           }
           changedOutside += px != gdi::Desktop::kBackgroundPixel;
           // A rim pixel next to the binary shape with a colour of its own.
-          const bool nextToShape = gdi::PtInRegion(shape, x - bx + 1, y - by) || gdi::PtInRegion(shape, x - bx - 1, y - by) ||
-                                   gdi::PtInRegion(shape, x - bx, y - by + 1) || gdi::PtInRegion(shape, x - bx, y - by - 1);
+          const bool nextToShape =
+              gdi::PtInRegion(shape, x - bx + 1, y - by) || gdi::PtInRegion(shape, x - bx - 1, y - by) ||
+              gdi::PtInRegion(shape, x - bx, y - by + 1) || gdi::PtInRegion(shape, x - bx, y - by - 1);
           partial += nextToShape && px != gdi::Desktop::kBackgroundPixel;
         }
       EXPECT_GT(changedOutside, 0) << "rim or shadow";
@@ -196,7 +207,8 @@ TEST_F(SmoothTest, CompositorStoppingAndStartingTheNextHintFollows) {
 
 TEST_F(SmoothTest, FadesInOnlyWhereTheDesktopAnimatesAfterAFullFirstPaint) {
   const Shot binary = ShowAndCapture(false);
-  const int cx = (binary.rect.left + binary.rect.right) / 2, cy = (binary.rect.top + binary.rect.bottom) / 2 + 1;
+  const int cx = (binary.rect.left + binary.rect.right) / 2,
+            cy = (binary.rect.top + binary.rect.bottom) / 2 + 1;
   const std::uint32_t full = binary.screen.at(cx, cy);
   ASSERT_TRUE(gdi::SetHeadlessOptions(desktop_->backend(), {.compositing = true, .animations = true}));
   ShowAndCapture(true);

@@ -1,10 +1,10 @@
 // The XSETTINGS block reader: integers found by name in either byte order, past strings and
 // colours; malformed blocks give nothing rather than reading past their end.
 #ifdef NIMBHINT_HAVE_X11
+#include "backends/x11/xsettings.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "backends/x11/xsettings.h"
 
 namespace gdi::detail {
 namespace {
@@ -13,8 +13,8 @@ class Block {
  public:
   explicit Block(bool big) : big_(big) {
     bytes_ = {std::uint8_t(big ? 1 : 0), 0, 0, 0};
-    U32(7);      // serial
-    U32(0);      // count, patched by each setting
+    U32(7);  // serial
+    U32(0);  // count, patched by each setting
   }
   Block& Integer(const std::string& name, std::uint32_t v) { return Head(0, name).U32(v); }
   Block& String(const std::string& name, const std::string& v) {
@@ -77,7 +77,8 @@ TEST(XSettings, FindsIntegersPastOtherSettingsInBothByteOrders) {
 }
 
 TEST(XSettings, MalformedBlocksGiveNothing) {
-  const auto good = Block(false).String("Net/ThemeName", "Adwaita").Integer("Net/EnableAnimations", 1).bytes();
+  const auto good =
+      Block(false).String("Net/ThemeName", "Adwaita").Integer("Net/EnableAnimations", 1).bytes();
   ASSERT_EQ(XSettingsInteger(good, "Net/EnableAnimations"), 1);
   for (std::size_t n = 0; n < good.size(); ++n) {
     const std::vector<std::uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(n));

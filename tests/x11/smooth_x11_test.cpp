@@ -51,7 +51,8 @@ class SmoothOnX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "xcompmgr"})
-      if (!InPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/bootstrap); smooth X11 tests skipped";
+      if (!InPath(tool))
+        GTEST_SKIP() << tool << " is not installed (scripts/bootstrap); smooth X11 tests skipped";
     std::string why;
     if (!server_.Start(&why)) GTEST_SKIP() << "cannot start Xvfb: " << why;
     probe_ = std::make_unique<Probe>(server_.display());
@@ -93,7 +94,8 @@ class SmoothOnX11Test : public ::testing::Test {
     ASSERT_TRUE(compositor_->Start(Which("xcompmgr"), server_.display()));
     const std::uint64_t end = NowMs() + 5000;
     while (!probe_->SelectionOwned("_NET_WM_CM_S0") && NowMs() < end) usleep(20000);
-    ASSERT_TRUE(probe_->SelectionOwned("_NET_WM_CM_S0")) << "xcompmgr did not start: " << compositor_->Stderr();
+    ASSERT_TRUE(probe_->SelectionOwned("_NET_WM_CM_S0"))
+        << "xcompmgr did not start: " << compositor_->Stderr();
   }
   void StopCompositor() {
     compositor_.reset();
@@ -181,7 +183,8 @@ TEST_F(SmoothOnX11Test, EllipseHintIsAnArgbWindowWithARimAndAShadowOnTheScreen) 
   auto info = probe_->Info(h.xid);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->depth, 32) << "a 32-bit ARGB visual";
-  EXPECT_EQ(RectsText(probe_->Shape(h.xid, ShapeKind::Input)), RectsText(h.region)) << "the input shape is binary";
+  EXPECT_EQ(RectsText(probe_->Shape(h.xid, ShapeKind::Input)), RectsText(h.region))
+      << "the input shape is binary";
   const int w = h.box.right - h.box.left, ht = h.box.bottom - h.box.top;
   EXPECT_EQ(RectsText(probe_->Shape(h.xid, ShapeKind::Bounding)), RectsText({RECT{0, 0, w, ht}}))
       << "what shows comes from the alpha channel";
@@ -201,7 +204,8 @@ TEST_F(SmoothOnX11Test, EllipseHintIsAnArgbWindowWithARimAndAShadowOnTheScreen) 
       if (x > shapeRight) {
         EXPECT_EQ(got, under) << "nothing right of the shape at " << x << "," << y;
       }
-      const bool nextToShape = InRegion(h, x - 1, y) || InRegion(h, x + 1, y) || InRegion(h, x, y - 1) || InRegion(h, x, y + 1);
+      const bool nextToShape =
+          InRegion(h, x - 1, y) || InRegion(h, x + 1, y) || InRegion(h, x, y - 1) || InRegion(h, x, y + 1);
       // An edge pixel between the screen beneath and the hint beside it.
       if (nextToShape && got != under) {
         const std::uint32_t inside = InRegion(h, x - 1, y)   ? h.screen.at(h.box.left + x - 1, h.box.top + y)
@@ -214,7 +218,6 @@ TEST_F(SmoothOnX11Test, EllipseHintIsAnArgbWindowWithARimAndAShadowOnTheScreen) 
     }
   EXPECT_GT(rim, 20) << "intermediate edge colours";
   EXPECT_GT(shadow, 20) << "the shadow below the shape";
-
 }
 
 // The pictures of docs/x11.md, framed as the binary ones: each shape smooth, resting on the
@@ -239,10 +242,12 @@ TEST_F(SmoothOnX11Test, ScreenshotOfEverySmoothShape) {
     if (HasFailure()) return;
     EXPECT_EQ(probe_->Info(h.xid)->depth, 32);
     const int pad = 8;
-    const RECT crop{form.left, form.top, std::min<int>(form.right, std::max<int>(g.X + group->Width(), h.box.right) + pad),
+    const RECT crop{form.left, form.top,
+                    std::min<int>(form.right, std::max<int>(g.X + group->Width(), h.box.right) + pad),
                     std::min<int>(form.bottom, std::max<int>(g.Y + group->Height(), h.box.bottom) + pad)};
     std::string error;
-    EXPECT_TRUE(gdi::WritePng(probe_->Grab(crop), dir + "/hint-smooth-" + names[i] + ".png", &error)) << error;
+    EXPECT_TRUE(gdi::WritePng(probe_->Grab(crop), dir + "/hint-smooth-" + names[i] + ".png", &error))
+        << error;
     LeaveToEmptyArea();
   }
 }
@@ -259,7 +264,8 @@ TEST_F(SmoothOnX11Test, TheNextHintFollowsTheCompositorStoppingAndStarting) {
   h = RestOn(demo::Form1->Button5);
   if (HasFailure()) return;
   EXPECT_EQ(probe_->Info(h.xid)->depth, 24) << "without a compositor: the ordinary visual";
-  EXPECT_EQ(RectsText(probe_->Shape(h.xid, ShapeKind::Bounding)), RectsText(h.region)) << "today's binary shape";
+  EXPECT_EQ(RectsText(probe_->Shape(h.xid, ShapeKind::Bounding)), RectsText(h.region))
+      << "today's binary shape";
   EXPECT_EQ(RectsText(probe_->Shape(h.xid, ShapeKind::Input)), RectsText(h.region));
   for (int y = 0; y < h.box.bottom - h.box.top; ++y)
     for (int x = 0; x < h.box.right - h.box.left; ++x)
@@ -298,10 +304,12 @@ TEST_F(SmoothOnX11Test, FadesInOnlyWhereXSettingsAskForAnimations) {
           return probe_->Viewable(xid);
         },
         kHintTimeoutMs));
-    Pump([&] {
-      if (auto o = probe_->Opacity(xid)) lowest = std::min(lowest, *o);
-      return false;
-    }, 400);
+    Pump(
+        [&] {
+          if (auto o = probe_->Opacity(xid)) lowest = std::min(lowest, *o);
+          return false;
+        },
+        400);
     if (animations) {
       EXPECT_LT(lowest, 0x80000000ul) << "the hint begins faint";
     } else {

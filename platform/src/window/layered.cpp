@@ -10,7 +10,9 @@ namespace gdi {
 
 namespace {
 // t / 255 rounded to the nearest, for 0 <= t <= 255 * 255.
-constexpr unsigned Div255(unsigned t) { return (t + 128 + ((t + 128) >> 8)) >> 8; }
+constexpr unsigned Div255(unsigned t) {
+  return (t + 128 + ((t + 128) >> 8)) >> 8;
+}
 }  // namespace
 
 void BlendPremultiplied(Surface& dst, const Surface& src, POINT at, BYTE opacity) {
@@ -38,10 +40,11 @@ void BlendPremultiplied(Surface& dst, const Surface& src, POINT at, BYTE opacity
   }
 }
 
-bool UpdateLayeredWindow(HWND hwnd, HDC, const POINT* pptDst, const SIZE* psize, HDC hdcSrc, const POINT* pptSrc,
-                         COLORREF, const BLENDFUNCTION* pblend, DWORD flags) {
+bool UpdateLayeredWindow(HWND hwnd, HDC, const POINT* pptDst, const SIZE* psize, HDC hdcSrc,
+                         const POINT* pptSrc, COLORREF, const BLENDFUNCTION* pblend, DWORD flags) {
   Found f = Find(hwnd);
-  if (!f || f.w->destroying || !f.w->layered() || flags != ULW_ALPHA || !pblend || pblend->BlendOp != AC_SRC_OVER)
+  if (!f || f.w->destroying || !f.w->layered() || flags != ULW_ALPHA || !pblend ||
+      pblend->BlendOp != AC_SRC_OVER)
     return false;
   Window* w = f.w;
   if (psize && (psize->cx != w->width() || psize->cy != w->height())) return false;
@@ -73,7 +76,8 @@ bool UpdateLayeredWindow(HWND hwnd, HDC, const POINT* pptDst, const SIZE* psize,
     f.m->SetBounds(w, r, false, true);
   }
   Backend& b = w->desktop->backend();
-  if (hdcSrc && w->width() > 0 && w->height() > 0) b.WindowPixelsChanged(hwnd, RECT{0, 0, w->width(), w->height()});
+  if (hdcSrc && w->width() > 0 && w->height() > 0)
+    b.WindowPixelsChanged(hwnd, RECT{0, 0, w->width(), w->height()});
   if (opacityChanged) b.WindowOpacityChanged(hwnd);
   return true;
 }

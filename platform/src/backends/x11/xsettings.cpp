@@ -43,7 +43,9 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-constexpr std::size_t Pad4(std::size_t n) { return (n + 3) & ~std::size_t(3); }
+constexpr std::size_t Pad4(std::size_t n) {
+  return (n + 3) & ~std::size_t(3);
+}
 
 }  // namespace
 
@@ -55,8 +57,8 @@ std::optional<std::int32_t> XSettingsInteger(std::span<const std::uint8_t> block
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint32_t type = 0, length = 0, changed = 0;
     std::string_view key;
-    if (!r.U8(type) || !r.Skip(1) || !r.U16(length) || !r.Bytes(length, key) || !r.Skip(Pad4(length) - length) ||
-        !r.U32(changed))
+    if (!r.U8(type) || !r.Skip(1) || !r.U16(length) || !r.Bytes(length, key) ||
+        !r.Skip(Pad4(length) - length) || !r.U32(changed))
       return std::nullopt;
     switch (type) {
       case 0: {
@@ -74,7 +76,8 @@ std::optional<std::int32_t> XSettingsInteger(std::span<const std::uint8_t> block
       case 2:
         if (!r.Skip(8)) return std::nullopt;
         break;
-      default: return std::nullopt;
+      default:
+        return std::nullopt;
     }
   }
   return std::nullopt;
