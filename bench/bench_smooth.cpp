@@ -1,6 +1,8 @@
 // A smooth hint against its binary twin: one activation and the paint that follows, for every
-// shape kind, on a compositing desktop with Smooth on and off. The table at the end gives each
-// kind's ratio; a smooth hint should cost at most twice the binary one.
+// shape kind, on a compositing desktop with Smooth on and off, the same hint again and again (a
+// smooth figure keeps the coverage of an unchanged outline) and two hints in turn (it computes the
+// coverage every time). The table at the end gives each case's ratio; a smooth hint should cost
+// at most twice the binary one.
 //
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true so that both
 // sides of a kind are measured across the same stretch of time.
@@ -18,6 +20,7 @@ using namespace vcl;
 using namespace nimbhint;
 
 const std::string kText = "Styled hints of exactly forty characters";
+const std::string kOtherText = "Another hint, of thirty-nine characters";  // a new outline each time
 
 struct Scene {
   gdi::ManualClock clock;
@@ -37,9 +40,9 @@ struct Scene {
   }
   ~Scene() { ShutDown(); }
   TNimbHintWindow* Window() { return static_cast<TNimbHintWindow*>(Application->HintWindow()); }
-  void ShowOnce(TRect r) {
+  void ShowOnce(TRect r, const std::string& text = kText) {
     Application->HideHint();
-    Window()->ActivateHintData(r, kText, nullptr);
+    Window()->ActivateHintData(r, text, nullptr);
     Application->ProcessMessages();
   }
 };
@@ -49,21 +52,33 @@ Scene& TheScene() {
   return scene;
 }
 
+// Args: the kind, smooth or binary, and whether the text alternates between two of different
+// lengths (so that nothing of the previous hint's outline can be reused) or stays the same.
 void BM_Hint(benchmark::State& state) {
   Scene& s = TheScene();
   const auto kind = TShapeKind(state.range(0));
   const bool smooth = state.range(1) != 0;
+  const bool alternate = state.range(2) != 0;
   s.settings->SetShapeKind(kind);
   s.settings->SetSmooth(smooth);
   s.ShowOnce(TRect{0, 0, 10, 10});  // the window made with or without its alpha channel
   TRect r = s.Window()->CalcHintRect(1920, kText, nullptr);
   OffsetRect(r, 100, 100);
+  TRect other = s.Window()->CalcHintRect(1920, kOtherText, nullptr);
+  OffsetRect(other, 100, 100);
   s.ShowOnce(r);
-  for (auto _ : state) s.ShowOnce(r);
-  state.SetLabel(std::string(ShapeKindNames()[kind]) + (smooth ? "/smooth" : "/binary"));
+  bool flip = false;
+  for (auto _ : state) {
+    if (alternate && (flip = !flip))
+      s.ShowOnce(other, kOtherText);
+    else
+      s.ShowOnce(r);
+  }
+  state.SetLabel(std::string(ShapeKindNames()[kind]) + (alternate ? " (texts alternating)" : "") +
+                 (smooth ? "/smooth" : "/binary"));
 }
 
-BENCHMARK(BM_Hint)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Hint)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -72,7 +87,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")) continue;
       const std::string& label = r.report_label;
-      const auto slash = label.find('/');
+      const auto slash = label.rfind('/');
       if (slash == std::string::npos) continue;
       Pair& p = kinds_[label.substr(0, slash)];
       (label.substr(slash + 1) == "smooth" ? p.smooth : p.binary) = r.GetAdjustedRealTime();

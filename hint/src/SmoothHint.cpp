@@ -53,10 +53,16 @@ bool SmoothHint::EnsureBuffers(int boxWidth, int boxHeight, int width, int heigh
   auto fit = [](gdi::HDC& dc, gdi::HBITMAP& bmp, gdi::HGDIOBJ& old, int w, int h) {
     if (bmp) {
       gdi::BITMAP info{};
-      if (gdi::GetObjectA(bmp, sizeof info, &info) && info.bmWidth == w && info.bmHeight == h) return true;
+      // Kept while large enough: hints of changing sizes in turn reuse it.
+      if (gdi::GetObjectA(bmp, sizeof info, &info) && info.bmWidth >= w && info.bmHeight >= h) return true;
     }
     if (!dc) dc = gdi::CreateCompatibleDC(nullptr);
     if (!dc) return false;
+    gdi::BITMAP info{};
+    if (bmp && gdi::GetObjectA(bmp, sizeof info, &info)) {
+      w = std::max<int>(w, info.bmWidth);
+      h = std::max<int>(h, info.bmHeight);
+    }
     gdi::HBITMAP fresh = gdi::CreateBitmap(w, h, 1, 32, nullptr);
     if (!fresh) return false;
     gdi::HGDIOBJ prev = gdi::SelectObject(dc, fresh);
@@ -155,17 +161,28 @@ bool SmoothHint::Paint() {
   }
   canvas.SetHandle(paintDC);
 
-  if (edge_.width != width || edge_.height != height) edge_ = smooth::AlphaMask(width, height);
-  if (!outline_.empty())
-    smooth::OutlineCoverage(outline_, margins_.left, margins_.top, edge_);
-  else
-    TextCoverage(edge_, width, height);
+  const bool sameEdge = !outline_.empty() && edge_.width == width && edge_.height == height &&
+                        edgeOutline_ == outline_ && edgeOrigin_.x == margins_.left &&
+                        edgeOrigin_.y == margins_.top;
+  if (!sameEdge) {
+    if (edge_.width != width || edge_.height != height) {
+      edge_.width = width, edge_.height = height;
+      edge_.a.assign(std::size_t(width) * std::size_t(height), 0);
+    }
+    edgeOutline_ = outline_;
+    edgeOrigin_ = {margins_.left, margins_.top};
+    if (!outline_.empty())
+      smooth::OutlineCoverage(outline_, margins_.left, margins_.top, edge_, coverageScratch_);
+    else
+      TextCoverage(edge_, width, height);  // the letters: made afresh each time
+  }
 
   TNimbHint* s = window_.Settings();
   const ShapeKindRow* now = FindShapeKind(s->ShapeKind());
   const bool geometric = now && !now->fromText;
   smooth::ComposeInput in;
   in.painted = gdi::BitmapSurface(boxBitmap_);
+  in.paintedSize = {boxWidth, boxHeight};
   in.origin = {margins_.left, margins_.top};
   in.binary = binary_;
   if (s->HasFrame()) in.edgePixel = gdi::PixelFromColorRef(gdi::COLORREF(ColorToRGB(s->FrameColor())));

@@ -51,7 +51,11 @@ class SmoothHint {
   std::vector<smooth::RoundedBox> outline_;  // geometric kinds; empty for the text kinds
   std::vector<gdi::RECT> binary_;            // the shape's box coordinates
   smooth::AlphaMask edge_;
+  // The outline edge_ was computed for, with the margins: the same hint shown again keeps it.
+  std::vector<smooth::RoundedBox> edgeOutline_;
+  gdi::POINT edgeOrigin_{};
   smooth::ComposeScratch scratch_;
+  smooth::CoverageScratch coverageScratch_;
   gdi::SIZE block_{};  // skNotText: the text's cell rectangle
   // The paint of the shape's box, and the window's ARGB pixels, each in a memory DC.
   gdi::HDC boxDC_ = nullptr, outDC_ = nullptr;

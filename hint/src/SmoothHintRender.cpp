@@ -9,16 +9,35 @@ namespace nimbhint::smooth {
 
 namespace {
 
-constexpr int kSamples = 16;  // per pixel, in each direction
+constexpr int kSamples = kCoverageSamples;
 
 // t / 255 rounded to the nearest, for 0 <= t <= 255 * 255 * 2.
 constexpr unsigned Div255(unsigned t) {
   return (t + 128 + ((t + 128) >> 8)) >> 8;
 }
 
-struct Span {
-  double x0, x1;
-};
+using Span = CoverageScratch::Span;
+
+// Rounding for the sample indices (the library calls cost more than the rest of a sub-row).
+std::int64_t FloorToInt(double v) {
+  const auto t = std::int64_t(v);
+  return double(t) > v ? t - 1 : t;
+}
+std::int64_t CeilToInt(double v) {
+  const auto t = std::int64_t(v);
+  return double(t) < v ? t + 1 : t;
+}
+
+// Whether every box's spans are the same for all sample heights in [y0, y1]: the heights lie
+// wholly above or below the box, or wholly beside its corners.
+bool Straight(std::span<const RoundedBox> outline, double y0, double y1) {
+  for (const RoundedBox& b : outline) {
+    const bool outside = y1 < b.top || y0 > b.bottom;
+    const bool beside = y0 >= b.top + b.ry && y1 <= b.bottom - b.ry;
+    if (!outside && !beside) return false;
+  }
+  return true;
+}
 
 // The boxes' spans at height y, united into disjoint ones, in x order.
 void SpansAt(std::span<const RoundedBox> outline, double y, std::vector<Span>& out) {
@@ -34,7 +53,9 @@ void SpansAt(std::span<const RoundedBox> outline, double y, std::vector<Span>& o
     if (d > 0) inset = b.rx - b.rx * std::sqrt(std::max(0.0, 1.0 - d * d));
     out.push_back({b.left + inset, b.right - inset});
   }
-  std::sort(out.begin(), out.end(), [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+  if (out.size() < 2) return;
+  for (std::size_t i = 1; i < out.size(); ++i)  // a few spans: insertion order
+    for (std::size_t k = i; k > 0 && out[k].x0 < out[k - 1].x0; --k) std::swap(out[k], out[k - 1]);
   std::size_t n = 0;
   for (const Span& s : out) {
     if (n > 0 && s.x0 <= out[n - 1].x1)
@@ -65,7 +86,8 @@ RoundedBox EllipseOutline(int left, int top, int right, int bottom) {
                           int(std::min<std::int64_t>(std::abs(std::int64_t(bottom) - top), 1 << 30)));
 }
 
-void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaMask& out) {
+void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaMask& out,
+                     CoverageScratch& sc) {
   const int w = out.width;
   if (w <= 0 || out.height <= 0) return;
   const bool pixelBoxes = std::all_of(outline.begin(), outline.end(), [](const RoundedBox& b) {
@@ -80,29 +102,30 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
           out.at(x, y) = 255;
     return;
   }
-  std::vector<int> counts(std::size_t(w) + 1, 0);
-  std::vector<int> full(std::size_t(w) + 1, 0);  // differences of the whole pixels' counts
-  std::vector<Span> spans;
-  struct Samples {
-    std::int64_t k0, k1;  // the samples of one sub-row's span, inclusive
-  };
-  std::vector<Samples> rows[kSamples];
-  struct Ends {
-    std::int64_t a, b, c, d;  // the pixels of a span's left ends [a, b] and right ends [c, d]
-  };
-  std::vector<Ends> ends;
+  sc.counts.assign(std::size_t(w) + 1, 0);
+  sc.full.assign(std::size_t(w) + 1, 0);  // differences of the whole pixels' counts
+  using Samples = CoverageScratch::Samples;
+  std::vector<int>& counts = sc.counts;
+  std::vector<int>& full = sc.full;
+  std::vector<Span>& spans = sc.spans;
+  auto& rows = sc.rows;
+  std::vector<CoverageScratch::Ends>& ends = sc.ends;
   const std::int64_t lastSample = std::int64_t(w) * kSamples - 1;
   for (int y = 0; y < out.height; ++y) {
     std::uint8_t* row = &out.at(0, y);
     std::fill_n(row, w, std::uint8_t(0));
+    const bool straight = Straight(outline, y + 0.5 / kSamples - dy, y + (kSamples - 0.5) / kSamples - dy);
     for (int j = 0; j < kSamples; ++j) {
+      if (straight && j > 0) {
+        rows[j] = rows[0];
+        continue;
+      }
       SpansAt(outline, y + (j + 0.5) / kSamples - dy, spans);
       rows[j].clear();
       for (const Span& s : spans) {
         // Samples sit at (k + 0.5) / 16; those inside [x0, x1], on it included.
-        const std::int64_t k0 =
-            std::max<std::int64_t>(0, std::int64_t(std::ceil((s.x0 + dx) * kSamples - 0.5)));
-        const std::int64_t k1 = std::min(lastSample, std::int64_t(std::floor((s.x1 + dx) * kSamples - 0.5)));
+        const std::int64_t k0 = std::max<std::int64_t>(0, CeilToInt((s.x0 + dx) * kSamples - 0.5));
+        const std::int64_t k1 = std::min(lastSample, FloorToInt((s.x1 + dx) * kSamples - 0.5));
         if (k0 <= k1) rows[j].push_back({k0, k1});
       }
     }
@@ -120,7 +143,7 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
       }
       for (std::size_t i = 0; i < n; ++i) {
         const std::int64_t p0 = r[i].k0 / kSamples, p1 = r[i].k1 / kSamples;
-        Ends& e = ends[i];
+        CoverageScratch::Ends& e = ends[i];
         e.a = std::min(e.a, p0), e.b = std::max(e.b, p0), e.c = std::min(e.c, p1), e.d = std::max(e.d, p1);
       }
     }
@@ -128,7 +151,7 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
       regular = ends[i].b < ends[i].c && (i + 1 == n || ends[i].d < ends[i + 1].a);
     if (regular) {
       for (std::size_t i = 0; i < n; ++i) {
-        const Ends& e = ends[i];
+        const CoverageScratch::Ends& e = ends[i];
         for (const auto& r : rows) {
           const std::int64_t k0 = r[i].k0, p0 = k0 / kSamples;
           counts[std::size_t(p0)] += int(kSamples - k0 % kSamples);
@@ -195,10 +218,11 @@ Margins MarginsFor(bool shadow, gdi::POINT offset) {
 }
 
 void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, gdi::Surface& out) {
-  const int w = out.width(), h = out.height();
-  if (w <= 0 || h <= 0 || !in.painted || edge.width != w || edge.height != h) return;
+  const int w = edge.width, h = edge.height;
+  if (w <= 0 || h <= 0 || !in.painted || out.width() < w || out.height() < h) return;
   const gdi::Surface& painted = *in.painted;
-  const int pw = painted.width(), ph = painted.height();
+  const int pw = std::min(in.paintedSize.cx, painted.width()),
+            ph = std::min(in.paintedSize.cy, painted.height());
   const int ox = in.origin.x, oy = in.origin.y;
   constexpr int r = kShadowBlurRadius, taps = (2 * r + 1) * (2 * r + 1);
   const int dx = in.shadow ? in.shadowOffset.x : 0, dy = in.shadow ? in.shadowOffset.y : 0;

@@ -25,6 +25,7 @@ struct AlphaMask {
 // (x, y) to (x + 1, y + 1)): rx = ry = 0 is a plain box, corners as large as the box an ellipse.
 struct RoundedBox {
   double left, top, right, bottom, rx, ry;
+  bool operator==(const RoundedBox&) const = default;
 };
 
 // The exact outlines that CreateEllipticRgn and CreateRoundRectRgn scan into pixels (a pixel
@@ -36,7 +37,27 @@ RoundedBox RoundRectOutline(int left, int top, int right, int bottom, int ellips
 // Coverage of the union of the boxes, each pixel sampled on a 16 x 16 grid at the sample
 // centres, as alpha 0..255 (count * 255 / 256, rounded); outline coordinates are moved by
 // (dx, dy) first. The mask's size is the area computed.
-void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaMask& out);
+// Samples per pixel in each direction.
+constexpr int kCoverageSamples = 16;
+
+// Working memory of OutlineCoverage, kept between calls.
+struct CoverageScratch {
+  struct Span {
+    double x0, x1;
+  };
+  struct Samples {
+    std::int64_t k0, k1;  // the samples of one sub-row's span, inclusive
+  };
+  struct Ends {
+    std::int64_t a, b, c, d;  // the pixels of a span's left ends [a, b] and right ends [c, d]
+  };
+  std::vector<int> counts, full;
+  std::vector<Span> spans;
+  std::vector<Samples> rows[kCoverageSamples];  // one list of spans per sub-row
+  std::vector<Ends> ends;
+};
+void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaMask& out,
+                     CoverageScratch& scratch);
 
 // Alpha of a count of the 256 samples of a pixel.
 constexpr std::uint8_t AlphaOfSamples(int count) {
@@ -45,6 +66,7 @@ constexpr std::uint8_t AlphaOfSamples(int count) {
 
 struct ComposeInput {
   const gdi::Surface* painted = nullptr;   // today's paint of the shape's box, unclipped
+  gdi::SIZE paintedSize{};                 // the box's size in it (the surface may be larger)
   gdi::POINT origin{};                     // where the box's (0, 0) lies in the output
   std::span<const gdi::RECT> binary;       // today's window region, box coordinates, band order
   std::optional<std::uint32_t> edgePixel;  // the colour of the rim (the frame's), else the paint's
@@ -73,10 +95,9 @@ struct Margins {
 };
 Margins MarginsFor(bool shadow, gdi::POINT shadowOffset);
 
-// Writes the smooth hint into `out` (its size is the window's): inside the binary region the
-// paint at full opacity, outside it the rim colour at the outline's coverage `edge` (output
-// coordinates, the output's size), beneath both the shadow; pixels are 0xAARRGGBB with
-// premultiplied colour.
+// Writes the smooth hint into the top-left of `out`, as large as `edge` (the window's size): inside
+// the binary region the paint at full opacity, outside it the rim colour at the outline's
+// coverage `edge`, beneath both the shadow; pixels are 0xAARRGGBB with premultiplied colour.
 void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& scratch, gdi::Surface& out);
 
 }  // namespace nimbhint::smooth
