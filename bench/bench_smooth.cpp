@@ -29,7 +29,8 @@ struct Scene {
   TNimbHint* settings = nullptr;
 
   Scene() {
-    desktop = std::make_unique<gdi::Desktop>(clock, gdi::CreateHeadlessBackend({1920, 1080}, 96, {.compositing = true}));
+    desktop = std::make_unique<gdi::Desktop>(
+        clock, gdi::CreateHeadlessBackend({1920, 1080}, 96, {.compositing = true}));
     StartUp(*desktop);
     nimbhint::Register();
     Application->CreateForm(form);

@@ -74,10 +74,10 @@ RoundedBox RoundRectOutline(int left, int top, int right, int bottom, int ellips
   if (t > b) std::swap(t, b);
   const std::int64_t w = r - l - 1, h = b - t - 1;
   if (w <= 0 || h <= 0) return {double(l), double(t), double(l), double(t), 0, 0};
-  const std::int64_t a = std::min<std::int64_t>(std::abs(std::int64_t(ellipseWidth)), r - l) - 1;
-  const std::int64_t e = std::min<std::int64_t>(std::abs(std::int64_t(ellipseHeight)), b - t) - 1;
-  const double rx = a > 0 && e > 0 ? a / 2.0 : 0, ry = a > 0 && e > 0 ? e / 2.0 : 0;
-  return {double(l), double(t), double(l + w), double(t + h), rx, ry};
+  const std::int64_t cw = std::min<std::int64_t>(std::abs(std::int64_t(ellipseWidth)), w);
+  const std::int64_t ch = std::min<std::int64_t>(std::abs(std::int64_t(ellipseHeight)), h);
+  if (cw <= 2 || ch <= 2) return {double(l), double(t), double(l + w), double(t + h), 0, 0};  // nothing cut
+  return {double(l), double(t), double(l + w), double(t + h), cw / 2.0, ch / 2.0};
 }
 
 RoundedBox EllipseOutline(int left, int top, int right, int bottom) {

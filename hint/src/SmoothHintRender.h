@@ -28,9 +28,12 @@ struct RoundedBox {
   bool operator==(const RoundedBox&) const = default;
 };
 
-// The exact outlines that CreateEllipticRgn and CreateRoundRectRgn scan into pixels (a pixel
-// belongs to the region when its centre lies inside or on the outline): the curve is inscribed
-// in the box one column and one row smaller than the one given.
+// The outlines of the regions of CreateEllipticRgn and CreateRoundRectRgn: the box of pixels the
+// region occupies (one column and one row smaller than the one given) with its ellipse (or the
+// corner ellipses of CW x CH pixels) inscribed in the pixel boxes. GDI walks its pixels along the
+// curve half a pixel further in, through the outermost pixels' centres; that curve leaves almost
+// no pixel outside the region partly covered, this one gives the rim its pixels. Corners of 2
+// pixels or less cut nothing: the box.
 RoundedBox EllipseOutline(int left, int top, int right, int bottom);
 RoundedBox RoundRectOutline(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
 

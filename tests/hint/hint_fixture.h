@@ -16,7 +16,8 @@ using namespace vcl;
 inline std::string RectTable(gdi::HRGN rgn) {
   std::ostringstream out;
   out << "{";
-  for (const gdi::RECT& r : gdi::RegionRects(rgn)) out << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "},";
+  for (const gdi::RECT& r : gdi::RegionRects(rgn))
+    out << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "},";
   out << "}";
   return out.str();
 }
@@ -24,7 +25,8 @@ inline std::string RectTable(gdi::HRGN rgn) {
 class HintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    desktop_ = std::make_unique<gdi::Desktop>(clock_, gdi::CreateHeadlessBackend({1920, 1080}, 96, headless_));
+    desktop_ =
+        std::make_unique<gdi::Desktop>(clock_, gdi::CreateHeadlessBackend({1920, 1080}, 96, headless_));
     vcl::StartUp(*desktop_);
     nimbhint::Register();
     Application->CreateForm(form_);

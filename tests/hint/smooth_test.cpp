@@ -23,14 +23,14 @@ std::uint32_t UpDownPixel(TColor s, TColor e, int y, int h) {
   return 0;
 }
 
-// Samples of the 16 x 16 grid of pixel (x, y) that lie inside or on the ellipse inscribed in the
-// box from (0, 0) to (a2, b2).
-int EllipseSamples(int x, int y, double a2, double b2) {
-  const double cx = a2 / 2, cy = b2 / 2;
+// Samples of the 16 x 16 grid of pixel (x, y) that lie inside or on the ellipse inscribed in a
+// box of `columns` x `rows` pixels at (0, 0).
+int EllipseSamples(int x, int y, int columns, int rows) {
+  const double cx = columns / 2.0, cy = rows / 2.0, rx = cx, ry = cy;
   int n = 0;
   for (int j = 0; j < 16; ++j)
     for (int i = 0; i < 16; ++i) {
-      const double u = (x + (i + 0.5) / 16 - cx) / cx, v = (y + (j + 0.5) / 16 - cy) / cy;
+      const double u = (x + (i + 0.5) / 16 - cx) / rx, v = (y + (j + 0.5) / 16 - cy) / ry;
       n += u * u + v * v <= 1.0;
     }
   return n;
@@ -89,7 +89,7 @@ TEST_F(SmoothTest, EllipseRimBlendsByCoverageInsideUnchangedShadowOnItsSide) {
     ASSERT_NE(shape, nullptr);
 
     const std::uint32_t bg = gdi::Desktop::kBackgroundPixel;
-    const double a2 = w - 1, b2 = h - 1;
+    const int columns = w - 1, rows = h - 1;  // the curve's pixel box, GDI's one smaller
     int rim = 0, shadow = 0, inside = 0;
     for (int y = -6; y < h + 10; ++y)
       for (int x = -6; x < w + 6; ++x) {
@@ -100,11 +100,11 @@ TEST_F(SmoothTest, EllipseRimBlendsByCoverageInsideUnchangedShadowOnItsSide) {
           ++inside;
           continue;
         }
-        const int n = EllipseSamples(x, y, a2, b2);
+        const int n = EllipseSamples(x, y, columns, rows);
         if (x >= w - 1 || y < 0) {
           ASSERT_EQ(px, bg) << "nothing right of or above the shape";
         }
-        if (x > a2 / 2 && y < b2 / 2) {  // the quarter the shadow stays away from
+        if (2 * x > columns && 2 * y < rows) {  // the quarter the shadow stays away from
           const unsigned alpha = (n * 255 + 128) / 256;
           const std::uint32_t c = frame
                                       ? gdi::PixelFromColorRef(settings_->FrameColor())
