@@ -25,8 +25,8 @@ inline std::string RectTable(gdi::HRGN rgn) {
 class HintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    desktop_ =
-        std::make_unique<gdi::Desktop>(clock_, gdi::CreateHeadlessBackend({1920, 1080}, 96, headless_));
+    desktop_ = std::make_unique<gdi::Desktop>(
+        clock_, gdi::CreateHeadlessBackend({1920, 1080}, pixelsPerInch_, headless_));
     vcl::StartUp(*desktop_);
     nimbhint::Register();
     Application->CreateForm(form_);
@@ -76,6 +76,7 @@ class HintTest : public ::testing::Test {
   }
 
   gdi::HeadlessOptions headless_;  // set before SetUp for a compositing or animating desktop
+  int pixelsPerInch_ = 96;         // and for another density
   gdi::ManualClock clock_;
   std::unique_ptr<gdi::Desktop> desktop_;
   TForm* form_ = nullptr;

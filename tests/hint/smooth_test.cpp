@@ -251,5 +251,32 @@ TEST_F(SmoothTest, ObjectsStayLevelAndTheWindowGoesCleanly) {
   EXPECT_EQ(gdi::LiveObjectCount(), before);
 }
 
+// At 192 pixels per inch the shadow lies twice as far (the hint's metrics scale it), and the
+// window grows by that much more on the shadow's side; the rim stays one pixel.
+class SmoothAt192Test : public SmoothTest {
+ protected:
+  SmoothAt192Test() { pixelsPerInch_ = 192; }
+};
+
+TEST_F(SmoothAt192Test, TheShadowsReachScalesTheRimStaysAPixel) {
+  const Shot binary = ShowAndCapture(false);
+  const Shot smooth = ShowAndCapture(true);
+  ASSERT_TRUE(Layered());
+  EXPECT_EQ(binary.rect.left - smooth.rect.left, 4 + 2) << "the doubled shadow offset and its blur and rim";
+  EXPECT_EQ(smooth.rect.right - binary.rect.right, 1) << "the rim alone on the other side";
+  EXPECT_EQ(binary.rect.top - smooth.rect.top, 1);
+  EXPECT_EQ(smooth.rect.bottom - binary.rect.bottom, 4 + 2);
+  // The shape's lowest row, as the binary hint shows it.
+  const int bx = binary.rect.left, w = binary.rect.right - bx;
+  int bottom = binary.rect.top;
+  for (int y = binary.rect.top; y < binary.rect.bottom; ++y)
+    if (binary.screen.at(bx + w / 2, y) != gdi::Desktop::kBackgroundPixel) bottom = y + 1;
+  int shadow = 0;
+  for (int y = bottom; y < bottom + 4; ++y)
+    for (int x = 0; x < w; ++x)
+      shadow += Luma(smooth.screen.at(bx + x, y)) < Luma(gdi::Desktop::kBackgroundPixel);
+  EXPECT_GT(shadow, w / 2) << "the shadow below the shape";
+}
+
 }  // namespace
 }  // namespace nimbhint::testing
