@@ -111,9 +111,71 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
   auto& rows = sc.rows;
   std::vector<CoverageScratch::Ends>& ends = sc.ends;
   const std::int64_t lastSample = std::int64_t(w) * kSamples - 1;
+  // Counts one span's end pixels from the sub-rows' first and last samples, the pixels between
+  // whole: on the left every sub-row's span runs on beyond b, on the right it starts before c.
+  auto countEnds = [&](std::uint8_t* row, const std::int64_t* k0s, const std::int64_t* k1s, std::int64_t a,
+                       std::int64_t b, std::int64_t c, std::int64_t d) {
+    for (int j = 0; j < kSamples; ++j) {
+      const std::int64_t p0 = k0s[j] / kSamples;
+      counts[std::size_t(p0)] += int(kSamples - k0s[j] % kSamples);
+      full[std::size_t(p0 + 1)] += kSamples;
+    }
+    int run = 0;
+    for (std::int64_t x = a; x <= b; ++x) {
+      run += full[std::size_t(x)];
+      row[x] = AlphaOfSamples(counts[std::size_t(x)] + run);
+      counts[std::size_t(x)] = full[std::size_t(x)] = 0;
+    }
+    full[std::size_t(b) + 1] = 0;
+    for (int j = 0; j < kSamples; ++j) {
+      const std::int64_t p1 = k1s[j] / kSamples;
+      counts[std::size_t(p1)] += int(k1s[j] % kSamples + 1);
+      full[std::size_t(c)] += kSamples;
+      full[std::size_t(p1)] -= kSamples;
+    }
+    std::fill(row + b + 1, row + c, std::uint8_t(255));
+    run = 0;
+    for (std::int64_t x = c; x <= d; ++x) {
+      run += full[std::size_t(x)];
+      row[x] = AlphaOfSamples(counts[std::size_t(x)] + run);
+      counts[std::size_t(x)] = full[std::size_t(x)] = 0;
+    }
+  };
   for (int y = 0; y < out.height; ++y) {
     std::uint8_t* row = &out.at(0, y);
     std::fill_n(row, w, std::uint8_t(0));
+    if (outline.size() == 1 && outline[0].right > outline[0].left) {
+      // One box (an ellipse, a rounded rectangle): one span per sub-row, computed in place.
+      const RoundedBox& box = outline[0];
+      std::int64_t k0s[kSamples], k1s[kSamples];
+      std::int64_t a = w, b = -1, c = w, d = -1;
+      bool spans16 = true;
+      for (int j = 0; j < kSamples && spans16; ++j) {
+        const double sy = y + (j + 0.5) / kSamples - dy;
+        if (sy < box.top || sy > box.bottom) {
+          spans16 = false;
+          break;
+        }
+        double t = 0;
+        if (box.ry > 0 && sy < box.top + box.ry)
+          t = (box.top + box.ry - sy) / box.ry;
+        else if (box.ry > 0 && sy > box.bottom - box.ry)
+          t = (sy - (box.bottom - box.ry)) / box.ry;
+        const double inset = t > 0 ? box.rx - box.rx * std::sqrt(std::max(0.0, 1.0 - t * t)) : 0;
+        k0s[j] = std::max<std::int64_t>(0, CeilToInt((box.left + inset + dx) * kSamples - 0.5));
+        k1s[j] = std::min(lastSample, FloorToInt((box.right - inset + dx) * kSamples - 0.5));
+        if (k0s[j] > k1s[j]) {
+          spans16 = false;
+          break;
+        }
+        const std::int64_t p0 = k0s[j] / kSamples, p1 = k1s[j] / kSamples;
+        a = std::min(a, p0), b = std::max(b, p0), c = std::min(c, p1), d = std::max(d, p1);
+      }
+      if (spans16 && b < c) {
+        countEnds(row, k0s, k1s, a, b, c, d);
+        continue;
+      }
+    }
     const bool straight = Straight(outline, y + 0.5 / kSamples - dy, y + (kSamples - 0.5) / kSamples - dy);
     for (int j = 0; j < kSamples; ++j) {
       if (straight && j > 0) {
@@ -152,31 +214,9 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
     if (regular) {
       for (std::size_t i = 0; i < n; ++i) {
         const CoverageScratch::Ends& e = ends[i];
-        for (const auto& r : rows) {
-          const std::int64_t k0 = r[i].k0, p0 = k0 / kSamples;
-          counts[std::size_t(p0)] += int(kSamples - k0 % kSamples);
-          full[std::size_t(p0 + 1)] += kSamples;
-        }
-        int run = 0;
-        for (std::int64_t x = e.a; x <= e.b; ++x) {
-          run += full[std::size_t(x)];
-          row[x] = AlphaOfSamples(counts[std::size_t(x)] + run);
-          counts[std::size_t(x)] = full[std::size_t(x)] = 0;
-        }
-        full[std::size_t(e.b) + 1] = 0;
-        for (const auto& r : rows) {
-          const std::int64_t k1 = r[i].k1, p1 = k1 / kSamples;
-          counts[std::size_t(p1)] += int(k1 % kSamples + 1);
-          full[std::size_t(e.c)] += kSamples;
-          full[std::size_t(p1)] -= kSamples;
-        }
-        std::fill(row + e.b + 1, row + e.c, std::uint8_t(255));
-        run = 0;
-        for (std::int64_t x = e.c; x <= e.d; ++x) {
-          run += full[std::size_t(x)];
-          row[x] = AlphaOfSamples(counts[std::size_t(x)] + run);
-          counts[std::size_t(x)] = full[std::size_t(x)] = 0;
-        }
+        std::int64_t k0s[kSamples], k1s[kSamples];
+        for (int j = 0; j < kSamples; ++j) k0s[j] = rows[j][i].k0, k1s[j] = rows[j][i].k1;
+        countEnds(row, k0s, k1s, e.a, e.b, e.c, e.d);
       }
       continue;
     }
