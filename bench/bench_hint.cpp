@@ -8,10 +8,12 @@
 // is painted over by every background here, and both sides leave it out), and the outline
 // as the one-bit mask a window shape needs. The hint's regions are binary, so cairo draws its
 // clip, shadow, frame and mask without antialiasing; its letters are the hint's (Liberation Sans
-// at the hint's pixel size, antialiased as the hint's are). Two strategies are timed and the
-// faster one is compared: paint through a clip of the outline, or paint the picture unclipped
-// and render the outline into the mask alone (the window shape cuts the picture). The mask is
-// cleared with memset. At start-up the benchmark checks that both sides draw the same outline.
+// at the hint's pixel size, antialiased as the hint's are). Two strategies are timed for every
+// case: paint through a clip of the outline, or paint the picture unclipped and render the
+// outline into the mask alone (the window shape cuts the picture). The text kinds have a third:
+// the letters rendered once as glyphs into the window mask, and shadow, background and frame
+// composited through that mask. The fastest is compared. Masks are cleared with memset. At
+// start-up the benchmark checks that both sides draw the same outline.
 //
 // Run interleaved on a busy machine, so that every side of a case is measured over the same
 // stretch of time:
@@ -180,12 +182,13 @@ void RgbOf(TColor c, double& r, double& g, double& b) {
   r = GetRValue(rgb) / 255.0, g = GetGValue(rgb) / 255.0, b = GetBValue(rgb) / 255.0;
 }
 
-void SetFont(cairo_t* cr, double px) {
+void SetFont(cairo_t* cr, double px, bool binary = false) {
   cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, px);
   // Whole-pixel advances, as the hint's letters have.
   cairo_font_options_t* o = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
+  if (binary) cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
   cairo_set_font_options(cr, o);
   cairo_font_options_destroy(o);
 }
@@ -268,12 +271,20 @@ void CairoSetBackground(cairo_t* cr, const Case& c, cairo_surface_t* tile) {
   cairo_pattern_destroy(p);
 }
 
+// The glyph way's masks: pixman composites binary glyphs into A8, and from A8, about twice as
+// fast as with A1 (and ADD for the letters measured no faster than OVER).
+constexpr cairo_format_t kGlyphMaskFormat = CAIRO_FORMAT_A8;
+
+void ClearSurface(cairo_surface_t* s) {
+  cairo_surface_flush(s);
+  std::memset(cairo_image_surface_get_data(s), 0,
+              std::size_t(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s));
+  cairo_surface_mark_dirty(s);
+}
+
 // The one-bit window shape, cleared with memset.
 void CairoMask(cairo_surface_t* mask, const cairo_path_t* outline, const Case& c) {
-  cairo_surface_flush(mask);
-  std::memset(cairo_image_surface_get_data(mask), 0,
-              std::size_t(cairo_image_surface_get_stride(mask)) * cairo_image_surface_get_height(mask));
-  cairo_surface_mark_dirty(mask);
+  ClearSurface(mask);
   cairo_t* m = cairo_create(mask);
   cairo_set_antialias(m, CAIRO_ANTIALIAS_NONE);
   cairo_set_fill_rule(m, c.kind >= skText ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -331,11 +342,79 @@ void CairoPicture(cairo_surface_t* target, cairo_surface_t* mask, cairo_surface_
   cairo_surface_flush(target);
 }
 
+// The text kinds drawn from one rendering of the letters. The window mask is the letters as
+// glyphs without antialiasing, cleared with memset (skNotText: the text's box XORed over the
+// letters, as the even-odd region of the box and the letters is). The shadow is that mask
+// painted at the shadow's offset (skNotText: under the shape), the background is painted
+// through it, and the one-pixel frame inside the outline is the mask less its erosion (the mask
+// intersected with itself moved one pixel in each of four directions), painted in the frame's
+// colour through that.
+void CairoGlyphPicture(cairo_surface_t* target, cairo_surface_t* mask, cairo_surface_t* frame,
+                       cairo_surface_t* tile, const Case& c) {
+  ClearSurface(mask);
+  cairo_t* m = cairo_create(mask);
+  cairo_set_antialias(m, CAIRO_ANTIALIAS_NONE);
+  SetFont(m, theLetters.shapePx, true);
+  cairo_font_extents_t fe;
+  cairo_font_extents(m, &fe);
+  cairo_move_to(m, 0, std::round(fe.ascent));
+  cairo_show_text(m, c.text.c_str());
+  if (c.kind == skNotText) {
+    cairo_text_extents_t te;
+    cairo_text_extents(m, c.text.c_str(), &te);
+    cairo_rectangle(m, 0, 0, te.x_advance, fe.ascent + fe.descent);
+    cairo_set_operator(m, CAIRO_OPERATOR_XOR);
+    cairo_fill(m);
+  }
+  cairo_destroy(m);
+  cairo_surface_flush(mask);
+
+  // The frame: a copy of the mask, eroded, then XORed with the mask (the erosion lies inside it).
+  cairo_surface_flush(frame);
+  std::memcpy(cairo_image_surface_get_data(frame), cairo_image_surface_get_data(mask),
+              std::size_t(cairo_image_surface_get_stride(mask)) * cairo_image_surface_get_height(mask));
+  cairo_surface_mark_dirty(frame);
+  cairo_t* f = cairo_create(frame);
+  cairo_set_operator(f, CAIRO_OPERATOR_IN);
+  const int shifts[][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  for (const auto& [dx, dy] : shifts) {
+    cairo_set_source_surface(f, mask, dx, dy);
+    cairo_paint(f);
+  }
+  cairo_set_operator(f, CAIRO_OPERATOR_XOR);
+  cairo_set_source_surface(f, mask, 0, 0);
+  cairo_paint(f);
+  cairo_destroy(f);
+  cairo_surface_flush(frame);
+
+  cairo_t* cr = cairo_create(target);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  if (c.kind == skNotText)
+    cairo_mask_surface(cr, mask, 0, 0);
+  else
+    cairo_mask_surface(cr, mask, -2, 2);
+  CairoSetBackground(cr, c, tile);
+  cairo_mask_surface(cr, mask, 0, 0);  // an unclipped cairo_paint measured no faster
+  double r, g, b;
+  RgbOf(clGray, r, g, b);
+  cairo_set_source_rgb(cr, r, g, b);
+  cairo_mask_surface(cr, frame, 0, 0);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+}
+
+enum class CairoWay { kClip, kMask, kGlyphs };
+
 struct CairoSurfaces {
   cairo_surface_t *target, *mask, *tile;
-  explicit CairoSurfaces(const Case& c) {
+  cairo_surface_t* frame = nullptr;  // the glyph way's erosion and frame
+  CairoSurfaces(const Case& c, CairoWay way) {
     target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, c.w, c.h);
-    mask = cairo_image_surface_create(CAIRO_FORMAT_A1, c.w, c.h);  // A8 measured no faster
+    // A8 measured no faster for the path ways.
+    const cairo_format_t format = way == CairoWay::kGlyphs ? kGlyphMaskFormat : CAIRO_FORMAT_A1;
+    mask = cairo_image_surface_create(format, c.w, c.h);
+    if (way == CairoWay::kGlyphs) frame = cairo_image_surface_create(format, c.w, c.h);
     tile = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 24, 24);
     cairo_surface_flush(tile);
     auto* data = cairo_image_surface_get_data(tile);
@@ -349,31 +428,71 @@ struct CairoSurfaces {
     cairo_surface_mark_dirty(tile);
   }
   ~CairoSurfaces() {
+    if (frame) cairo_surface_destroy(frame);
     cairo_surface_destroy(tile);
     cairo_surface_destroy(mask);
     cairo_surface_destroy(target);
   }
 };
 
-void RunCairo(benchmark::State& state, const Case& c, bool clip) {
-  CairoSurfaces s(c);
-  for (auto _ : state) CairoPicture(s.target, s.mask, s.tile, c, clip);
+void DrawCairo(CairoSurfaces& s, const Case& c, CairoWay way) {
+  if (way == CairoWay::kGlyphs)
+    CairoGlyphPicture(s.target, s.mask, s.frame, s.tile, c);
+  else
+    CairoPicture(s.target, s.mask, s.tile, c, way == CairoWay::kClip);
 }
 
-// The cairo mask of the outline as one byte per pixel.
-std::vector<std::uint8_t> CairoShape(const Case& c) {
-  CairoSurfaces s(c);
-  CairoPicture(s.target, s.mask, s.tile, c, false);
+void RunCairo(benchmark::State& state, const Case& c, CairoWay way) {
+  CairoSurfaces s(c, way);
+  for (auto _ : state) DrawCairo(s, c, way);
+}
+
+// A cairo mask (A1 or A8) as one byte per pixel.
+std::vector<std::uint8_t> MaskPixels(cairo_surface_t* mask, const Case& c) {
   std::vector<std::uint8_t> out(std::size_t(c.w) * c.h);
-  const auto* data = cairo_image_surface_get_data(s.mask);
-  const int stride = cairo_image_surface_get_stride(s.mask);
+  const auto* data = cairo_image_surface_get_data(mask);
+  const int stride = cairo_image_surface_get_stride(mask);
+  const bool a1 = cairo_image_surface_get_format(mask) == CAIRO_FORMAT_A1;
   for (int y = 0; y < c.h; ++y)
     for (int x = 0; x < c.w; ++x) {
-      const std::uint32_t word = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x / 32];
-      const int bit = std::endian::native == std::endian::little ? x % 32 : 31 - x % 32;
-      out[std::size_t(y) * c.w + x] = (word >> bit) & 1;
+      std::uint8_t v;
+      if (a1) {
+        const std::uint32_t word = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x / 32];
+        const int bit = std::endian::native == std::endian::little ? x % 32 : 31 - x % 32;
+        v = (word >> bit) & 1;
+      } else {
+        v = data[y * stride + x] != 0;
+      }
+      out[std::size_t(y) * c.w + x] = v;
     }
   return out;
+}
+
+// The window shape a cairo way draws, as one byte per pixel.
+std::vector<std::uint8_t> CairoShape(const Case& c, CairoWay way) {
+  CairoSurfaces s(c, way);
+  DrawCairo(s, c, way);
+  return MaskPixels(s.mask, c);
+}
+
+double Overlap(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  std::size_t both = 0, either = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) both += a[i] & b[i], either += a[i] | b[i];
+  return either ? double(both) / double(either) : 1.0;
+}
+
+// A cairo way's picture as the window shows it: cut by its mask.
+void WriteCairoPng(const Case& c, CairoWay way, const std::string& file) {
+  CairoSurfaces s(c, way);
+  DrawCairo(s, c, way);
+  const std::vector<std::uint8_t> shape = MaskPixels(s.mask, c);
+  auto* data = cairo_image_surface_get_data(s.target);
+  const int stride = cairo_image_surface_get_stride(s.target);
+  for (int y = 0; y < c.h; ++y)
+    for (int x = 0; x < c.w; ++x)
+      if (!shape[std::size_t(y) * c.w + x]) reinterpret_cast<std::uint32_t*>(data + y * stride)[x] = 0;
+  cairo_surface_mark_dirty(s.target);
+  cairo_surface_write_to_png(s.target, file.c_str());
 }
 
 // Both sides' outlines at start-up: the share of the two shapes' union that both cover.
@@ -386,17 +505,17 @@ bool CheckOutlines(std::vector<Case>& cases, const char* dumpDir) {
     if (c.bg != kUpDown && !dumpDir) continue;
     s.Style(c.kind, c.bg);
     s.ShowOnce(c.request, c.text);
-    const std::vector<std::uint8_t> ours = s.ShapeMask(), theirs = CairoShape(c);
-    std::size_t both = 0, either = 0;
-    for (std::size_t i = 0; i < ours.size(); ++i) both += ours[i] & theirs[i], either += ours[i] | theirs[i];
-    const double overlap = either ? double(both) / double(either) : 1.0;
+    const std::vector<std::uint8_t> ours = s.ShapeMask();
+    const double overlap = Overlap(ours, CairoShape(c, CairoWay::kMask));
     const bool geometric = c.kind < skText;
     // Geometric outlines may differ by a pixel along the edge; letters by the rasteriser's rules.
     const bool good = !geometric || overlap >= 0.97;
     ok = ok && good;
-    if (c.bg == kUpDown)
-      std::printf("  %-28s %5d x %-4d %.4f%s\n", c.label.c_str(), c.w, c.h, overlap,
-                  good ? "" : "  ** outlines differ **");
+    if (c.bg == kUpDown) {
+      std::printf("  %-28s %5d x %-4d %.4f", c.label.c_str(), c.w, c.h, overlap);
+      if (!geometric) std::printf("  glyphs %.4f", Overlap(ours, CairoShape(c, CairoWay::kGlyphs)));
+      std::printf("%s\n", good ? "" : "  ** outlines differ **");
+    }
     if (dumpDir && c.group == "kinds") {
       std::string name = c.label;
       std::replace(name.begin(), name.end(), '/', '-');
@@ -408,9 +527,9 @@ bool CheckOutlines(std::vector<Case>& cases, const char* dumpDir) {
             copy.set(x, y, ours[std::size_t(y) * c.w + x] ? surface->at(origin.x + x, origin.y + y) : 0);
         gdi::WritePng(copy, std::string(dumpDir) + "/" + name + "-hint.png");
       }
-      CairoSurfaces cs(c);
-      CairoPicture(cs.target, cs.mask, cs.tile, c, true);
-      cairo_surface_write_to_png(cs.target, (std::string(dumpDir) + "/" + name + "-cairo.png").c_str());
+      WriteCairoPng(c, CairoWay::kClip, std::string(dumpDir) + "/" + name + "-cairo.png");
+      if (!geometric)
+        WriteCairoPng(c, CairoWay::kGlyphs, std::string(dumpDir) + "/" + name + "-cairo-glyphs.png");
     }
   }
   return ok;
@@ -451,13 +570,15 @@ class ComparisonReporter : public benchmark::ConsoleReporter {
         "|---|---:|---:|---|---:|---:|---:|\n");
     for (const auto& [_, label] : rows) {
       auto& f = figures_[label];
-      const bool clipFaster = f["CairoClip"] <= f["CairoMask"];
-      const double cairo = clipFaster ? f["CairoClip"] : f["CairoMask"];
+      const char* way = "clip";
+      double cairo = f["CairoClip"];
+      for (const auto& [side, name] : {std::pair{"CairoMask", "mask"}, std::pair{"CairoGlyphs", "glyphs"}})
+        if (f.count(side) && f[side] < cairo) cairo = f[side], way = name;
       const double ratio = f["Hint"] / cairo;
       slower += ratio > 1;
       std::printf("| %s | %.1f | %.1f | %s | %s%.2f%s | %.1f | %.1f |\n", label.c_str(), f["Hint"], cairo,
-                  clipFaster ? "clip" : "mask", ratio > 1 ? "**" : "", ratio, ratio > 1 ? "**" : "",
-                  f["Memset"], f["Hint"] / f["Memset"]);
+                  way, ratio > 1 ? "**" : "", ratio, ratio > 1 ? "**" : "", f["Memset"],
+                  f["Hint"] / f["Memset"]);
     }
     std::printf("\n%d of %zu cases at or below cairo\n", int(rows.size()) - slower, rows.size());
   }
@@ -539,11 +660,15 @@ int main(int argc, char** argv) {
     })->Unit(unit);
 #ifdef NIMBHINT_HAVE_CAIRO
     benchmark::RegisterBenchmark(("CairoClip/" + c.label).c_str(), [&c](benchmark::State& s) {
-      RunCairo(s, c, true);
+      RunCairo(s, c, CairoWay::kClip);
     })->Unit(unit);
     benchmark::RegisterBenchmark(("CairoMask/" + c.label).c_str(), [&c](benchmark::State& s) {
-      RunCairo(s, c, false);
+      RunCairo(s, c, CairoWay::kMask);
     })->Unit(unit);
+    if (c.kind >= skText)
+      benchmark::RegisterBenchmark(("CairoGlyphs/" + c.label).c_str(), [&c](benchmark::State& s) {
+        RunCairo(s, c, CairoWay::kGlyphs);
+      })->Unit(unit);
 #endif
     benchmark::RegisterBenchmark(("Memset/" + c.label).c_str(), [&c](benchmark::State& s) {
       RunMemset(s, c);
