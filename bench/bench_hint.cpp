@@ -11,15 +11,17 @@
 // at the hint's pixel size, antialiased as the hint's are). Two strategies are timed for every
 // case: paint through a clip of the outline, or paint the picture unclipped and render the
 // outline into the mask alone (the window shape cuts the picture). The text kinds have a third:
-// the letters rendered once as glyphs into the window mask, and shadow, background and frame
-// composited through that mask. The fastest is compared. Masks are cleared with memset. At
-// start-up the benchmark checks that both sides draw the same outline.
+// the letters rendered once as binary glyphs, which give the window mask (8 bits a pixel, 0 or
+// 255), and shadow, background and frame composited through it and its erosion. The fastest is
+// compared. What is cleared is cleared with memset. At start-up the benchmark checks that both
+// sides draw the same outline.
 //
 // Run interleaved on a busy machine, so that every side of a case is measured over the same
 // stretch of time:
 //   bench_hint --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 //     --benchmark_min_time=0.05 --benchmark_report_aggregates_only=true
-// --dump=DIR writes each 40-character case's pictures (hint and cairo) as PNG files.
+// --dump=DIR writes each 40-character case's pictures (hint, cairo's clip way and, for the text
+// kinds, its glyph way) as PNG files.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <bit>
@@ -271,10 +273,6 @@ void CairoSetBackground(cairo_t* cr, const Case& c, cairo_surface_t* tile) {
   cairo_pattern_destroy(p);
 }
 
-// The glyph way's masks: pixman composites binary glyphs into A8, and from A8, about twice as
-// fast as with A1 (and ADD for the letters measured no faster than OVER).
-constexpr cairo_format_t kGlyphMaskFormat = CAIRO_FORMAT_A8;
-
 void ClearSurface(cairo_surface_t* s) {
   cairo_surface_flush(s);
   std::memset(cairo_image_surface_get_data(s), 0,
@@ -342,50 +340,65 @@ void CairoPicture(cairo_surface_t* target, cairo_surface_t* mask, cairo_surface_
   cairo_surface_flush(target);
 }
 
-// The text kinds drawn from one rendering of the letters. The window mask is the letters as
-// glyphs without antialiasing, cleared with memset (skNotText: the text's box XORed over the
-// letters, as the even-odd region of the box and the letters is). The shadow is that mask
-// painted at the shadow's offset (skNotText: under the shape), the background is painted
-// through it, and the one-pixel frame inside the outline is the mask less its erosion (the mask
-// intersected with itself moved one pixel in each of four directions), painted in the frame's
-// colour through that.
-void CairoGlyphPicture(cairo_surface_t* target, cairo_surface_t* mask, cairo_surface_t* frame,
-                       cairo_surface_t* tile, const Case& c) {
-  ClearSurface(mask);
-  cairo_t* m = cairo_create(mask);
-  cairo_set_antialias(m, CAIRO_ANTIALIAS_NONE);
-  SetFont(m, theLetters.shapePx, true);
+// The text kinds drawn from one rendering of the letters. The letters are rendered as glyphs
+// without antialiasing (skNotText: the text's box XORed over them, as the even-odd region of the
+// box and the letters is) into a 32-bit surface cleared with memset, where pixman has a fast path
+// for binary glyphs that it lacks for A1 and A8 (five times faster than into A8); their alpha
+// becomes the A8 window mask. The erosion is the mask intersected with itself moved one pixel
+// in each of four directions, each intersection clipped to where the moved mask covers, which
+// keeps pixman on its fast path (three times faster than unclipped), and the one-pixel border
+// of the window cleared. The picture: the shadow is the mask painted at the shadow's offset
+// (skNotText: under the shape), the frame's colour through the mask and the background through
+// the erosion, which is the hint's picture (the frame is the mask less its erosion) without
+// computing the frame itself (an XOR of the masks that pixman does slowly).
+void CairoGlyphPicture(cairo_surface_t* target, cairo_surface_t* glyphs, cairo_surface_t* mask,
+                       cairo_surface_t* eroded, cairo_surface_t* tile, const Case& c) {
+  ClearSurface(glyphs);
+  cairo_t* letters = cairo_create(glyphs);
+  cairo_set_antialias(letters, CAIRO_ANTIALIAS_NONE);
+  SetFont(letters, theLetters.shapePx, true);
   cairo_font_extents_t fe;
-  cairo_font_extents(m, &fe);
-  cairo_move_to(m, 0, std::round(fe.ascent));
-  cairo_show_text(m, c.text.c_str());
+  cairo_font_extents(letters, &fe);
+  cairo_move_to(letters, 0, std::round(fe.ascent));
+  cairo_show_text(letters, c.text.c_str());
   if (c.kind == skNotText) {
     cairo_text_extents_t te;
-    cairo_text_extents(m, c.text.c_str(), &te);
-    cairo_rectangle(m, 0, 0, te.x_advance, fe.ascent + fe.descent);
-    cairo_set_operator(m, CAIRO_OPERATOR_XOR);
-    cairo_fill(m);
+    cairo_text_extents(letters, c.text.c_str(), &te);
+    cairo_rectangle(letters, 0, 0, te.x_advance, fe.ascent + fe.descent);
+    cairo_set_operator(letters, CAIRO_OPERATOR_XOR);
+    cairo_fill(letters);
   }
+  cairo_destroy(letters);
+  cairo_t* m = cairo_create(mask);
+  cairo_set_operator(m, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(m, glyphs, 0, 0);
+  cairo_paint(m);
   cairo_destroy(m);
   cairo_surface_flush(mask);
 
-  // The frame: a copy of the mask, eroded, then XORed with the mask (the erosion lies inside it).
-  cairo_surface_flush(frame);
-  std::memcpy(cairo_image_surface_get_data(frame), cairo_image_surface_get_data(mask),
+  cairo_surface_flush(eroded);
+  std::memcpy(cairo_image_surface_get_data(eroded), cairo_image_surface_get_data(mask),
               std::size_t(cairo_image_surface_get_stride(mask)) * cairo_image_surface_get_height(mask));
-  cairo_surface_mark_dirty(frame);
-  cairo_t* f = cairo_create(frame);
-  cairo_set_operator(f, CAIRO_OPERATOR_IN);
+  cairo_surface_mark_dirty(eroded);
+  cairo_t* e = cairo_create(eroded);
+  cairo_set_operator(e, CAIRO_OPERATOR_IN);
   const int shifts[][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
   for (const auto& [dx, dy] : shifts) {
-    cairo_set_source_surface(f, mask, dx, dy);
-    cairo_paint(f);
+    cairo_save(e);
+    cairo_rectangle(e, std::max(dx, 0), std::max(dy, 0), c.w - std::abs(dx), c.h - std::abs(dy));
+    cairo_clip(e);
+    cairo_set_source_surface(e, mask, dx, dy);
+    cairo_paint(e);
+    cairo_restore(e);
   }
-  cairo_set_operator(f, CAIRO_OPERATOR_XOR);
-  cairo_set_source_surface(f, mask, 0, 0);
-  cairo_paint(f);
-  cairo_destroy(f);
-  cairo_surface_flush(frame);
+  cairo_set_operator(e, CAIRO_OPERATOR_CLEAR);
+  cairo_rectangle(e, 0, 0, c.w, 1);
+  cairo_rectangle(e, 0, c.h - 1, c.w, 1);
+  cairo_rectangle(e, 0, 1, 1, c.h - 2);
+  cairo_rectangle(e, c.w - 1, 1, 1, c.h - 2);
+  cairo_fill(e);
+  cairo_destroy(e);
+  cairo_surface_flush(eroded);
 
   cairo_t* cr = cairo_create(target);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -394,12 +407,12 @@ void CairoGlyphPicture(cairo_surface_t* target, cairo_surface_t* mask, cairo_sur
     cairo_mask_surface(cr, mask, 0, 0);
   else
     cairo_mask_surface(cr, mask, -2, 2);
-  CairoSetBackground(cr, c, tile);
-  cairo_mask_surface(cr, mask, 0, 0);  // an unclipped cairo_paint measured no faster
   double r, g, b;
   RgbOf(clGray, r, g, b);
   cairo_set_source_rgb(cr, r, g, b);
-  cairo_mask_surface(cr, frame, 0, 0);
+  cairo_mask_surface(cr, mask, 0, 0);
+  CairoSetBackground(cr, c, tile);
+  cairo_mask_surface(cr, eroded, 0, 0);
   cairo_destroy(cr);
   cairo_surface_flush(target);
 }
@@ -408,13 +421,17 @@ enum class CairoWay { kClip, kMask, kGlyphs };
 
 struct CairoSurfaces {
   cairo_surface_t *target, *mask, *tile;
-  cairo_surface_t* frame = nullptr;  // the glyph way's erosion and frame
+  cairo_surface_t *glyphs = nullptr, *eroded = nullptr;  // the glyph way's letters and erosion
   CairoSurfaces(const Case& c, CairoWay way) {
     target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, c.w, c.h);
-    // A8 measured no faster for the path ways.
-    const cairo_format_t format = way == CairoWay::kGlyphs ? kGlyphMaskFormat : CAIRO_FORMAT_A1;
-    mask = cairo_image_surface_create(format, c.w, c.h);
-    if (way == CairoWay::kGlyphs) frame = cairo_image_surface_create(format, c.w, c.h);
+    // The path ways' mask is one bit a pixel (A8 measured no faster); the glyph way's is A8,
+    // which pixman composites through twice as fast as A1.
+    const bool glyphWay = way == CairoWay::kGlyphs;
+    mask = cairo_image_surface_create(glyphWay ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_A1, c.w, c.h);
+    if (glyphWay) {
+      glyphs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.w, c.h);
+      eroded = cairo_image_surface_create(CAIRO_FORMAT_A8, c.w, c.h);
+    }
     tile = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 24, 24);
     cairo_surface_flush(tile);
     auto* data = cairo_image_surface_get_data(tile);
@@ -428,7 +445,8 @@ struct CairoSurfaces {
     cairo_surface_mark_dirty(tile);
   }
   ~CairoSurfaces() {
-    if (frame) cairo_surface_destroy(frame);
+    if (eroded) cairo_surface_destroy(eroded);
+    if (glyphs) cairo_surface_destroy(glyphs);
     cairo_surface_destroy(tile);
     cairo_surface_destroy(mask);
     cairo_surface_destroy(target);
@@ -437,7 +455,7 @@ struct CairoSurfaces {
 
 void DrawCairo(CairoSurfaces& s, const Case& c, CairoWay way) {
   if (way == CairoWay::kGlyphs)
-    CairoGlyphPicture(s.target, s.mask, s.frame, s.tile, c);
+    CairoGlyphPicture(s.target, s.glyphs, s.mask, s.eroded, s.tile, c);
   else
     CairoPicture(s.target, s.mask, s.tile, c, way == CairoWay::kClip);
 }
