@@ -1,6 +1,7 @@
 // Windows and OS/2 BMP files into 32-bit pixels. Every read is checked against the end of the data,
 // and the dimensions are capped before anything is allocated: at most kMaxBmpSide pixels a side
-// and gdi::kMaxBitmapPixels pixels in all.
+// and gdi::kMaxBitmapPixels pixels in all. From a stream, the headers are read first and the pixel
+// data then in pieces of bounded size, so the file's bytes are never held whole.
 //
 // Taken: core (OS/2 1.x, 12-byte) headers; OS/2 2.x headers of 16 to 64 bytes (uncompressed and
 // RLE); Windows headers of 40, 52, 56, 108 and 124 bytes; 1, 2, 4, 8, 16, 24 and 32 bits per pixel;
@@ -39,23 +40,15 @@ std::string Num(std::uint64_t v) {
   return std::to_string(v);
 }
 
-// Where a file's bytes come from when they are not in memory. Its length is known before anything
-// is read.
-class Source {
- public:
-  virtual ~Source() = default;
-  virtual std::uint64_t size() const = 0;
-  // Fills `to` with the bytes from `off`; false when they cannot be read.
-  virtual bool Read(std::uint64_t off, std::span<std::uint8_t> to) = 0;
-};
-
-// A seekable stream from `start`, `size` bytes long. Reads in order cost no seek.
-class StreamSource final : public Source {
+// A file in a seekable stream, from `start`, `size` bytes long (known before anything is read).
+// Reads in order cost no seek.
+class StreamSource {
  public:
   StreamSource(std::istream& in, std::istream::pos_type start, std::uint64_t size)
       : in_(in), start_(start), size_(size) {}
-  std::uint64_t size() const override { return size_; }
-  bool Read(std::uint64_t off, std::span<std::uint8_t> to) override {
+  std::uint64_t size() const { return size_; }
+  // Fills `to` with the bytes from `off`; false when they cannot be read.
+  bool Read(std::uint64_t off, std::span<std::uint8_t> to) {
     if (off != next_) {
       in_.clear();
       in_.seekg(start_ + std::streamoff(off));
@@ -73,14 +66,14 @@ class StreamSource final : public Source {
   std::uint64_t next_ = 0;
 };
 
-// The file's bytes, either all in memory or fetched from a Source through a window that holds a
+// The file's bytes, either all in memory or fetched from a stream through a window that holds a
 // bounded number of bytes (or the one field asked for, when that is longer): kHeaderWindow until
 // the decoder sets the size for the pixel data, or a fixed size given here. A span or pointer
 // handed out stays valid until the next read.
 class Bytes {
  public:
   explicit Bytes(std::span<const std::uint8_t> d) : mem_(d), size_(d.size()) {}
-  explicit Bytes(Source& src, std::size_t fixedWindow = 0)
+  explicit Bytes(StreamSource& src, std::size_t fixedWindow = 0)
       : src_(&src),
         size_(src.size()),
         window_(fixedWindow ? fixedWindow : kHeaderWindow),
@@ -131,7 +124,7 @@ class Bytes {
   }
 
   std::span<const std::uint8_t> mem_;
-  Source* src_ = nullptr;
+  StreamSource* src_ = nullptr;
   std::uint64_t size_ = 0;
   std::size_t window_ = 0;
   bool fixed_ = false;
