@@ -10,6 +10,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 #include "nimbhint/vcl/pictures.h"
 
 namespace {
@@ -78,15 +79,56 @@ void BM_LoadRle8ClaimingAHugeImage(benchmark::State& state) {
   Load(state, file);
 }
 
-// An ordinary 24-bit file of 2000 x 1500 pixels, its bytes read whole before decoding.
+// Ordinary uncompressed files of 2000 x 1500 pixels at each depth: the pixel data is read from the
+// stream in pieces straight into the bitmap.
+std::string Uncompressed(int bits, int colours) {
+  const int w = 2000, h = 1500, row = ((w * bits + 31) / 32) * 4;
+  std::string data(std::size_t(row) * h, '\x01');
+  for (std::size_t i = 0; i < data.size(); i += 7) data[i] = char(i % std::size_t(colours ? colours : 251));
+  return BmpFile(w, h, bits, 0, colours, data);
+}
 void BM_Load24Bit(benchmark::State& state) {
-  const int w = 2000, h = 1500, row = (w * 3 + 3) & ~3;
-  std::string data(std::size_t(row) * h, '\x5A');
-  Load(state, BmpFile(w, h, 24, 0, 0, data));
+  Load(state, Uncompressed(24, 0));
+}
+void BM_Load32Bit(benchmark::State& state) {
+  Load(state, Uncompressed(32, 0));
+}
+void BM_Load16Bit(benchmark::State& state) {
+  Load(state, Uncompressed(16, 0));
+}
+void BM_Load8BitPalette(benchmark::State& state) {
+  Load(state, Uncompressed(8, 256));
+}
+
+// The same 24-bit file as stored picture data (a form's Picture.Data): class name, byte count, file.
+void BM_LoadPictureData24Bit(benchmark::State& state) {
+  const std::string file = Uncompressed(24, 0);
+  std::string stored = std::string(1, char(7)) + "TBitmap";
+  Put32(stored, std::uint32_t(file.size()));
+  stored += file;
+  const std::vector<std::uint8_t> bytes(stored.begin(), stored.end());
+  double decoded = 0;
+  for (auto _ : state) {
+    const std::int64_t before = liveBytes.load();
+    peakBytes = before;
+    {
+      vcl::TPicture picture;
+      picture.LoadData(bytes);
+      decoded = double(picture.Width()) * picture.Height() * 4;
+    }
+    state.counters["peak_MB"] = double(peakBytes.load() - before) / 1e6;
+  }
+  state.counters["decoded_MB"] = decoded / 1e6;
+  state.counters["file_bytes"] = double(bytes.size());
+  state.counters["peak_per_decoded"] = state.counters["peak_MB"] * 1e6 / decoded;
 }
 
 BENCHMARK(BM_LoadRle8ClaimingAHugeImage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Load24Bit)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Load32Bit)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Load16Bit)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Load8BitPalette)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadPictureData24Bit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -5,10 +5,12 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -510,6 +512,198 @@ TEST(BmpFile, LoadsFromTheMiddleOfAStream) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Reading from a stream: the pixel data comes in pieces straight into the pixels.
+
+namespace {
+
+// Pixels, alpha and error of one decoding, to compare two ways of reading the same file.
+struct Outcome {
+  std::string error;
+  std::vector<std::vector<std::uint32_t>> pixels;
+  std::vector<std::uint8_t> alpha;
+  bool operator==(const Outcome&) const = default;
+};
+
+template <typename Decode>
+Outcome Try(Decode decode) {
+  Outcome o;
+  try {
+    const DecodedBitmap d = decode();
+    o.pixels = Pixels(d);
+    o.alpha = d.alpha;
+  } catch (const EInvalidGraphic& e) {
+    o.error = e.what();
+  }
+  return o;
+}
+
+// A stream that cannot seek, as a pipe: read whole before decoding.
+class OneWayBuf : public std::streambuf {
+ public:
+  explicit OneWayBuf(const Bytes& b) {
+    char* p = const_cast<char*>(reinterpret_cast<const char*>(b.data()));
+    setg(p, p, p + b.size());
+  }
+};
+
+// A stream that claims `claimed` bytes when asked for its end but holds fewer.
+class LyingBuf : public std::streambuf {
+ public:
+  LyingBuf(const Bytes& b, std::size_t claimed) : claimed_(claimed) {
+    char* p = const_cast<char*>(reinterpret_cast<const char*>(b.data()));
+    setg(p, p, p + b.size());
+  }
+
+ protected:
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+    const off_type here = beyond_ ? beyond_ : gptr() - eback();
+    const off_type to = dir == std::ios_base::end   ? off_type(claimed_) + off
+                        : dir == std::ios_base::cur ? here + off
+                                                    : off;
+    if (to < 0 || to > off_type(claimed_)) return pos_type(off_type(-1));
+    const off_type held = egptr() - eback();
+    beyond_ = to > held ? to : 0;
+    setg(eback(), eback() + std::min(to, held), egptr());
+    return pos_type(to);
+  }
+  pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+    return seekoff(off_type(pos), std::ios_base::beg, which);
+  }
+
+ private:
+  std::size_t claimed_;
+  off_type beyond_ = 0;  // a position past the bytes held, where a seek left the stream
+};
+
+Bytes RandomBytes(std::size_t n, std::mt19937& rng, unsigned below = 256) {
+  Bytes b(n);
+  for (std::uint8_t& v : b) v = std::uint8_t(rng() % below);
+  return b;
+}
+
+// Files large enough that their pixel data takes many pieces, whose boundaries fall inside rows.
+struct LargeFile {
+  std::string name;
+  Bytes bytes;
+  bool valid = true;
+};
+std::vector<LargeFile> LargeFiles() {
+  std::mt19937 rng(12);
+  std::vector<LargeFile> files;
+  auto add = [&](const std::string& name, BmpSpec s, unsigned below = 256, bool valid = true) {
+    const std::size_t rowBytes = ((std::size_t(s.width) * std::size_t(s.bpp) + 31) / 32) * 4;
+    s.pixels = RandomBytes(rowBytes * std::size_t(std::abs(s.height)), rng, below);
+    files.push_back({name, s.Make(), valid});
+  };
+  BmpSpec s;
+  s.width = 1001, s.height = 301, s.bpp = 24;
+  add("24-bit bottom-up", s);
+  s.height = -301;
+  add("24-bit top-down", s);
+  s.width = 777, s.height = 203, s.bpp = 32, s.headerSize = 124, s.compression = 3;
+  s.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+  add("32-bit with alpha", s);
+  s = BmpSpec{};
+  s.width = 999, s.height = 257, s.bpp = 16, s.offBits = 9000;
+  add("16-bit, pixel data far from the headers", s);
+  s = BmpSpec{};
+  s.width = 1203, s.height = -150, s.bpp = 8;
+  for (std::uint32_t i = 0; i < 200; ++i) s.palette.push_back(i * 0x010203);
+  add("8-bit top-down", s, 200);
+  s.height = 150;
+  add("8-bit with indices beyond the palette", s, 256, false);
+  s = BmpSpec{};
+  s.width = 4099, s.height = 64, s.bpp = 1, s.palette = {K, W};
+  add("1-bit", s);
+  // RLE8: rows of runs and absolute runs.
+  s = BmpSpec{};
+  s.width = 600, s.height = 200, s.bpp = 8, s.compression = 1, s.palette = kPal8;
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; x += 200) {
+      s.pixels.insert(s.pixels.end(), {100, std::uint8_t(y % 8), 0, 100});
+      for (int i = 0; i < 100; ++i) s.pixels.push_back(std::uint8_t((x + i + y) % 8));
+    }
+    s.pixels.insert(s.pixels.end(), {0, 0});
+  }
+  s.pixels.insert(s.pixels.end(), {0, 1});
+  files.push_back({"RLE8", s.Make()});
+  return files;
+}
+
+}  // namespace
+
+TEST(BmpStream, ReadInPiecesDecodesAsFromMemory) {
+  for (const auto& [name, whole, valid] : LargeFiles()) {
+    // Whole, the last row's padding missing, cut inside the pixel data, cut inside the headers.
+    for (std::size_t cut : {std::size_t(0), std::size_t(2), whole.size() / 2, whole.size() - 60})
+      for (bool fromTheMiddle : {false, true}) {
+        Bytes file(whole.begin(), whole.end() - std::ptrdiff_t(cut));
+        // A file size of 0 (unknown), so that the pixel data itself is found short.
+        if (cut) std::fill(file.begin() + 2, file.begin() + 6, 0);
+        const Outcome memory = Try([&] { return DecodeBmp(file); });
+        if (cut == 0) {
+          EXPECT_EQ(memory.error.empty(), valid) << name << ": " << memory.error;
+        }
+        std::string text = fromTheMiddle ? "prefix" : "";
+        text.append(file.begin(), file.end());
+        std::istringstream in(text);
+        in.seekg(fromTheMiddle ? 6 : 0);
+        EXPECT_EQ(Try([&] { return DecodeBmp(in); }), memory) << name << ", cut " << cut;
+        if (memory.error.empty()) {
+          EXPECT_TRUE(in.good()) << name;
+          EXPECT_EQ(std::size_t(in.tellg()), text.size()) << name << ": the stream is left at its end";
+        }
+        OneWayBuf buf(file);
+        std::istream pipe(&buf);
+        EXPECT_EQ(Try([&] { return DecodeBmp(pipe); }), memory) << name << ", cut " << cut;
+      }
+  }
+}
+
+TEST(BmpStream, TheAlphaPlaneCanBeLeftOut) {
+  const auto files = LargeFiles();
+  const Bytes& file = files[2].bytes;
+  const DecodedBitmap memory = DecodeBmp(file);
+  ASSERT_FALSE(memory.alpha.empty());
+  std::istringstream in(std::string(file.begin(), file.end()));
+  const DecodedBitmap d = DecodeBmp(in, BmpAlpha::Drop);
+  EXPECT_TRUE(d.alpha.empty());
+  EXPECT_EQ(Pixels(d), Pixels(memory));
+}
+
+// A stream whose end lies beyond its bytes is refused with what went wrong, not read past.
+TEST(BmpStream, AStreamShorterThanItsLengthIsRefused) {
+  const Bytes file = LargeFiles()[0].bytes;
+  const Bytes cut(file.begin(), file.end() - 5000);
+  LyingBuf buf(cut, file.size());
+  std::istream in(&buf);
+  const Outcome o = Try([&] { return DecodeBmp(in); });
+  EXPECT_EQ(o.error.rfind("Bitmap image is not valid: the data cannot be read at offset ", 0), 0u) << o.error;
+  EXPECT_NE(o.error.find("of the " + std::to_string(file.size()) + " bytes the stream announced"),
+            std::string::npos)
+      << o.error;
+}
+
+// Stored picture data (a form's Picture.Data) decodes through a stream over the caller's bytes.
+TEST(BmpStream, PictureDataLoadsLikeTheFile) {
+  const Bytes file = LargeFiles()[1].bytes;
+  Bytes stored{7, 'T', 'B', 'i', 't', 'm', 'a', 'p'};
+  Put32(stored, std::uint32_t(file.size()));
+  stored.insert(stored.end(), file.begin(), file.end());
+  TPicture picture;
+  picture.LoadData(stored);
+  auto* bitmap = dynamic_cast<TBitmap*>(picture.Graphic());
+  ASSERT_NE(bitmap, nullptr);
+  const DecodedBitmap memory = DecodeBmp(file);
+  ASSERT_EQ(bitmap->Width(), memory.pixels.width());
+  ASSERT_EQ(bitmap->Height(), memory.pixels.height());
+  for (int y = 0; y < bitmap->Height(); ++y)
+    ASSERT_EQ(0,
+              std::memcmp(bitmap->Surface()->row(y), memory.pixels.row(y), std::size_t(bitmap->Width()) * 4))
+        << y;
+}
+
+// ---------------------------------------------------------------------------------------------
 // The bmpsuite corpus.
 
 namespace {
@@ -734,6 +928,16 @@ TEST_F(BmpSuite, BadFilesAreRefusedThroughTheFileInterface) {
     }
     EXPECT_TRUE(b.Empty()) << name;
   }
+}
+
+TEST_F(BmpSuite, EveryFileDecodesFromAStreamAsFromMemory) {
+  for (const char* folder : {"g", "q", "b", "x"})
+    for (const std::string& name : BmpFiles(folder)) {
+      const std::string path = kSuite + "/" + folder + "/" + name + ".bmp";
+      const Outcome memory = Try([&] { return DecodeBmp(ReadFile(path)); });
+      std::ifstream in(path, std::ios::binary);
+      EXPECT_EQ(Try([&] { return DecodeBmp(in); }), memory) << folder << "/" << name;
+    }
 }
 
 TEST_F(BmpSuite, EveryFileLoadsOrFailsCleanlyAsABitmap) {

@@ -206,8 +206,8 @@ void TBitmap::Assign(TPersistent* source) {
 }
 
 void TBitmap::LoadFromStream(std::istream& in) {
-  const std::vector<std::uint8_t> bytes = ReadAll(in, kMaxBitmapFileBytes, "Bitmap image is not valid");
-  DecodedBitmap decoded = DecodeBmp(bytes);
+  // The bitmap has no use for an alpha plane.
+  DecodedBitmap decoded = DecodeBmp(in, BmpAlpha::Drop);
   const int w = decoded.pixels.width(), h = decoded.pixels.height();
   // The decoded pixels become the image: a picture's pixels are held once.
   gdi::HBITMAP image = gdi::CreateBitmapFromSurface(std::move(decoded.pixels));

@@ -1,6 +1,7 @@
 // Windows and OS/2 BMP files into 32-bit pixels. Every read is checked against the end of the data,
 // and the dimensions are capped before anything is allocated: at most kMaxBmpSide pixels a side
-// and gdi::kMaxBitmapPixels pixels in all.
+// and gdi::kMaxBitmapPixels pixels in all. From a stream, the headers are read first and the pixel
+// data then in pieces of bounded size, so the file's bytes are never held whole.
 //
 // Taken: core (OS/2 1.x, 12-byte) headers; OS/2 2.x headers of 16 to 64 bytes (uncompressed and
 // RLE); Windows headers of 40, 52, 56, 108 and 124 bytes; 1, 2, 4, 8, 16, 24 and 32 bits per pixel;
@@ -16,8 +17,10 @@
 // million pixels per metre).
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "graphics/graphic_files.h"
 #include "nimbhint/vcl/pictures.h"
 
 namespace vcl {
@@ -26,6 +29,8 @@ namespace {
 
 constexpr std::int64_t kMaxBmpSide = 32768;
 constexpr std::int64_t kMaxPixelsPerMetre = 1000000;
+// Bytes read at once from a stream until the headers are known: they all lie in the first 1,200.
+constexpr std::size_t kHeaderWindow = 4096;
 
 [[noreturn]] void Invalid(const std::string& what) {
   throw EInvalidGraphic("Bitmap image is not valid: " + what);
@@ -35,35 +40,96 @@ std::string Num(std::uint64_t v) {
   return std::to_string(v);
 }
 
-class Bytes {
+// A file in a seekable stream, from `start`, `size` bytes long (known before anything is read).
+// Reads in order cost no seek.
+class StreamSource {
  public:
-  explicit Bytes(std::span<const std::uint8_t> d) : d_(d) {}
-  std::uint64_t size() const { return d_.size(); }
-  bool Has(std::uint64_t off, std::uint64_t n) const { return off <= d_.size() && n <= d_.size() - off; }
-  std::uint8_t U8(std::uint64_t off) const {
-    Need(off, 1);
-    return d_[off];
-  }
-  std::uint16_t U16(std::uint64_t off) const {
-    Need(off, 2);
-    return std::uint16_t(d_[off] | (d_[off + 1] << 8));
-  }
-  std::uint32_t U32(std::uint64_t off) const {
-    Need(off, 4);
-    return std::uint32_t(d_[off]) | (std::uint32_t(d_[off + 1]) << 8) | (std::uint32_t(d_[off + 2]) << 16) |
-           (std::uint32_t(d_[off + 3]) << 24);
-  }
-  std::span<const std::uint8_t> Sub(std::uint64_t off, std::uint64_t n) const {
-    Need(off, n);
-    return d_.subspan(std::size_t(off), std::size_t(n));
+  StreamSource(std::istream& in, std::istream::pos_type start, std::uint64_t size)
+      : in_(in), start_(start), size_(size) {}
+  std::uint64_t size() const { return size_; }
+  // Fills `to` with the bytes from `off`; false when they cannot be read.
+  bool Read(std::uint64_t off, std::span<std::uint8_t> to) {
+    if (off != next_) {
+      in_.clear();
+      in_.seekg(start_ + std::streamoff(off));
+      if (!in_) return false;
+    }
+    in_.read(reinterpret_cast<char*>(to.data()), std::streamsize(to.size()));
+    next_ = off + std::uint64_t(in_.gcount());
+    return std::uint64_t(in_.gcount()) == to.size();
   }
 
  private:
-  void Need(std::uint64_t off, std::uint64_t n) const {
-    if (!Has(off, n))
-      Invalid("the data ends at offset " + Num(d_.size()) + ", inside a field at offset " + Num(off));
+  std::istream& in_;
+  std::istream::pos_type start_;
+  std::uint64_t size_;
+  std::uint64_t next_ = 0;
+};
+
+// The file's bytes, either all in memory or fetched from a stream through a window that holds a
+// bounded number of bytes (or the one field asked for, when that is longer): kHeaderWindow until
+// the decoder sets the size for the pixel data, or a fixed size given here. A span or pointer
+// handed out stays valid until the next read.
+class Bytes {
+ public:
+  explicit Bytes(std::span<const std::uint8_t> d) : mem_(d), size_(d.size()) {}
+  explicit Bytes(StreamSource& src, std::size_t fixedWindow = 0)
+      : src_(&src),
+        size_(src.size()),
+        window_(fixedWindow ? fixedWindow : kHeaderWindow),
+        fixed_(fixedWindow != 0) {}
+  void SetWindow(std::size_t window) {
+    if (!fixed_) window_ = window;
   }
-  std::span<const std::uint8_t> d_;
+  std::uint64_t size() const { return size_; }
+  bool Has(std::uint64_t off, std::uint64_t n) const { return off <= size_ && n <= size_ - off; }
+  std::uint8_t U8(std::uint64_t off) { return *At(off, 1); }
+  std::uint16_t U16(std::uint64_t off) {
+    const std::uint8_t* p = At(off, 2);
+    return std::uint16_t(p[0] | (p[1] << 8));
+  }
+  std::uint32_t U32(std::uint64_t off) {
+    const std::uint8_t* p = At(off, 4);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+  }
+  std::span<const std::uint8_t> Sub(std::uint64_t off, std::uint64_t n) {
+    return {At(off, n), std::size_t(n)};
+  }
+
+ private:
+  const std::uint8_t* At(std::uint64_t off, std::uint64_t n) {
+    if (!Has(off, n))
+      Invalid("the data ends at offset " + Num(size_) + ", inside a field at offset " + Num(off));
+    if (!src_) return mem_.data() + off;
+    if (off >= bufOff_ && n <= buf_.size() && off - bufOff_ <= buf_.size() - n)
+      return buf_.data() + (off - bufOff_);
+    Fetch(off, n);
+    return buf_.data();
+  }
+  // Moves the window to start at `off`, keeping the bytes it already holds from there on.
+  void Fetch(std::uint64_t off, std::uint64_t n) {
+    const std::size_t len = std::size_t(std::min(std::max<std::uint64_t>(window_, n), size_ - off));
+    const std::uint64_t end = bufOff_ + buf_.size();
+    const std::size_t keep =
+        off >= bufOff_ && off < end ? std::size_t(std::min<std::uint64_t>(end - off, len)) : 0;
+    if (keep) std::memmove(buf_.data(), buf_.data() + (off - bufOff_), keep);
+    buf_.resize(len);
+    bufOff_ = off;
+    if (!src_->Read(off + keep, std::span(buf_).subspan(keep))) {
+      buf_.clear();
+      Invalid("the data cannot be read at offset " + Num(off + keep) + " of the " + Num(size_) +
+              " bytes the stream announced");
+    }
+  }
+
+  std::span<const std::uint8_t> mem_;
+  StreamSource* src_ = nullptr;
+  std::uint64_t size_ = 0;
+  std::size_t window_ = 0;
+  bool fixed_ = false;
+  std::vector<std::uint8_t> buf_;
+  std::uint64_t bufOff_ = 0;
 };
 
 std::uint32_t Le32(const std::uint8_t* p) {
@@ -108,7 +174,7 @@ struct Info {
   std::uint32_t headerMasks[4] = {};  // R, G, B, A from 52-byte and larger headers
 };
 
-Info ReadInfo(const Bytes& d) {
+Info ReadInfo(Bytes& d) {
   Info in;
   if (!d.Has(14, 4)) Invalid("the file ends inside the bitmap header");
   in.headerSize = d.U32(14);
@@ -161,7 +227,9 @@ struct Decoder {
   std::uint64_t bits = 0;  // offset of the pixel data
   DecodedBitmap out;
 
-  explicit Decoder(std::span<const std::uint8_t> data) : d(data) {}
+  bool keepAlpha = true;
+
+  Decoder(Bytes bytes, bool withAlpha) : d(std::move(bytes)), keepAlpha(withAlpha) {}
 
   void Run() {
     Signature();
@@ -170,6 +238,7 @@ struct Decoder {
     ReadMasksAndPalette();
     const bool rle = comp == Compression::Rle8 || comp == Compression::Rle4;
     if (!rle) CheckRowsPresent();
+    d.SetWindow(PixelWindow());
     out.pixels = gdi::Surface(int(w), int(h), palette.empty() ? 0u : palette[0]);
     if (alpha) out.alpha.assign(std::size_t(w * h), 0);
     if (rle)
@@ -288,7 +357,7 @@ struct Decoder {
         for (int j = i + 1; j < 4; ++j)
           if (masks[i] & masks[j])
             Invalid(std::string("the ") + names[i] + " and " + names[j] + " masks overlap");
-      alpha = masks[3] != 0;
+      alpha = keepAlpha && masks[3] != 0;
     }
 
     const std::uint64_t entry = in.core ? 3 : 4;
@@ -316,6 +385,13 @@ struct Decoder {
               " bytes)");
     if (in.sizeImage && in.sizeImage > d.size() - bits)
       Invalid("the image size field (" + Num(in.sizeImage) + " bytes) runs past the end of the file");
+  }
+
+  // Bytes of pixel data held at once while they are read from a stream: about 3% of the decoded
+  // pixels, within 4 KB and 256 KB (a longer row is read whole).
+  std::size_t PixelWindow() const {
+    const std::uint64_t decoded = std::uint64_t(w) * std::uint64_t(h) * 4;
+    return std::size_t(std::clamp<std::uint64_t>(decoded / 32, 4096, 256 * 1024));
   }
 
   std::uint32_t PaletteColour(unsigned idx, std::int64_t x, std::int64_t y) const {
@@ -429,8 +505,30 @@ struct Decoder {
 }  // namespace
 
 DecodedBitmap DecodeBmp(std::span<const std::uint8_t> data) {
-  Decoder dec(data);
+  Decoder dec(Bytes(data), true);
   dec.Run();
+  return std::move(dec.out);
+}
+
+DecodedBitmap DecodeBmp(std::istream& in, BmpAlpha alpha) {
+  const bool withAlpha = alpha == BmpAlpha::Keep;
+  const std::istream::pos_type start = in.good() ? in.tellg() : std::istream::pos_type(-1);
+  const std::optional<std::uint64_t> length = graphic_files::StreamLength(in);
+  if (!length) {
+    const std::vector<std::uint8_t> bytes =
+        graphic_files::ReadAll(in, graphic_files::kMaxBitmapFileBytes, "Bitmap image is not valid");
+    Decoder dec(Bytes(bytes), withAlpha);
+    dec.Run();
+    return std::move(dec.out);
+  }
+  if (*length > graphic_files::kMaxBitmapFileBytes)
+    Invalid("the data is larger than " + Num(graphic_files::kMaxBitmapFileBytes) + " bytes");
+  StreamSource source(in, start, *length);
+  Decoder dec(Bytes(source), withAlpha);
+  dec.Run();
+  // The stream is left at its end, as when it is read whole.
+  in.clear();
+  in.seekg(start + std::streamoff(*length));
   return std::move(dec.out);
 }
 

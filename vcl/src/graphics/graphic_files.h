@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include "nimbhint/vcl/pictures.h"
@@ -22,22 +23,27 @@ constexpr std::uint64_t kMaxBitmapFileBytes =
 constexpr std::uint64_t kMaxIconFileBytes = std::uint64_t(64) << 20;
 constexpr std::uint64_t kMaxMetafileBytes = std::uint64_t(256) << 20;
 
+// The bytes from where the stream stands to its end, for a stream that can seek; the position is
+// kept.
+inline std::optional<std::uint64_t> StreamLength(std::istream& in) {
+  if (!in.good()) return std::nullopt;
+  const std::istream::pos_type here = in.tellg();
+  if (here == std::istream::pos_type(-1)) return std::nullopt;
+  in.seekg(0, std::ios::end);
+  const std::istream::pos_type end = in.tellg();
+  in.clear();
+  in.seekg(here);
+  if (!in || end == std::istream::pos_type(-1) || end < here) return std::nullopt;
+  return std::uint64_t(end - here);
+}
+
 inline std::vector<std::uint8_t> ReadAll(std::istream& in, std::uint64_t limit,
                                          const std::string& invalidPrefix) {
   std::vector<std::uint8_t> buf;
   // A stream that knows its length gets the buffer at once, instead of by doubling (which holds up
   // to twice the file while it grows).
-  if (in.good()) {
-    const std::istream::pos_type here = in.tellg();
-    if (here != std::istream::pos_type(-1)) {
-      in.seekg(0, std::ios::end);
-      const std::istream::pos_type end = in.tellg();
-      in.clear();
-      in.seekg(here);
-      if (in && end != std::istream::pos_type(-1) && end > here && std::uint64_t(end - here) <= limit)
-        buf.reserve(std::size_t(end - here));
-    }
-  }
+  if (const std::optional<std::uint64_t> length = StreamLength(in); length && *length <= limit)
+    buf.reserve(std::size_t(*length));
   char chunk[1 << 16];
   for (;;) {
     in.read(chunk, sizeof chunk);
@@ -53,12 +59,27 @@ inline std::vector<std::uint8_t> ReadAll(std::istream& in, std::uint64_t limit,
   return buf;
 }
 
-// An input stream over bytes that stay owned by the caller.
+// An input stream over bytes that stay owned by the caller. It can seek, so readers that fetch
+// what they need in order (the BMP decoder) do not copy the bytes first.
 class SpanBuf : public std::streambuf {
  public:
   explicit SpanBuf(std::span<const std::uint8_t> s) {
     char* p = const_cast<char*>(reinterpret_cast<const char*>(s.data()));
     setg(p, p, p + s.size());
+  }
+
+ protected:
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
+    if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
+    const off_type base = dir == std::ios_base::beg   ? 0
+                          : dir == std::ios_base::cur ? gptr() - eback()
+                                                      : egptr() - eback();
+    if (off < -base || off > (egptr() - eback()) - base) return pos_type(off_type(-1));
+    setg(eback(), eback() + base + off, egptr());
+    return pos_type(base + off);
+  }
+  pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+    return seekoff(off_type(pos), std::ios_base::beg, which);
   }
 };
 class SpanStream : private SpanBuf, public std::istream {

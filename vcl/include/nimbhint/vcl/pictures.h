@@ -75,6 +75,11 @@ struct DecodedBitmap {
   std::vector<std::uint8_t> alpha;  // empty unless the file carries alpha
 };
 DecodedBitmap DecodeBmp(std::span<const std::uint8_t> data);
+// Reads the file from where the stream stands to its end. A stream that can seek has its pixel
+// data read in bounded chunks straight into the pixels (the file is never held whole); another is
+// read whole first. Drop leaves out the alpha plane of files that carry one.
+enum class BmpAlpha { Keep, Drop };
+DecodedBitmap DecodeBmp(std::istream& in, BmpAlpha alpha = BmpAlpha::Keep);
 
 class TIcon : public TGraphic {
   NIMBHINT_DECLARE_CLASS(TIcon)
