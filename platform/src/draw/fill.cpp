@@ -84,9 +84,9 @@ bool ResolveBrushArg(HBRUSH brush, std::uint32_t& px, bool& paint) {
   return false;
 }
 
-// FillRect, FrameRect, FillRgn and FrameRgn: draw(dc, lookup(arg), px) once the DC, then the
-// argument and the brush are found usable and the brush is not hollow. False for an unusable DC,
-// argument or brush.
+// FillRect, FrameRect and FillRgn: draw(dc, lookup(arg), px) once the DC, then the argument and
+// the brush are found usable and the brush is not hollow. False for an unusable DC, argument or
+// brush. (FrameRgn checks its arguments itself: through this its one-pixel frame measured slower.)
 template <class Arg, class Lookup, class Draw>
 bool WithBrush(HDC hdc, Arg arg, Lookup lookup, HBRUSH brush, Draw&& draw) {
   DCObj* dc = AsDC(hdc);
@@ -166,9 +166,15 @@ void PaintFigure(DCObj* dc, const pixman_region32_t& shape, const pixman_region3
   PaintLogicalRegion(dc, t, *outline.get(), pen.px, rop);
 }
 
-void NormalizeRect(I64& l, I64& t, I64& r, I64& b) {
+// A figure's box in 64 bits, its corners put in order.
+struct FigureBox {
+  I64 l, t, r, b;
+};
+FigureBox NormalizedBox(int left, int top, int right, int bottom) {
+  I64 l = left, t = top, r = right, b = bottom;
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
+  return {l, t, r, b};
 }
 
 void PaintRectFill(DCObj* dc, const RECT* rc, std::uint32_t px) {
@@ -259,23 +265,29 @@ bool PaintRgn(HDC hdc, HRGN rgn) {
 }
 
 bool FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int w, int h) {
-  return WithBrush(hdc, rgn, AsRegion, brush, [&](DCObj* dc, RegionObj* r, std::uint32_t px) {
-    if (w <= 0 && h <= 0) return;
-    DrawTarget t;
-    GetDrawTarget(dc, t);
-    // The common one-pixel frame row by row; other widths through the border as a region.
-    if (w == 1 && h == 1) return PaintOnePixelFrame(dc, t, r->r, px);
-    Rgn frame;
-    InnerBorder(r->r, w, h, frame.get());
-    PaintLogicalRegion(dc, t, *frame.get(), px, R2_COPYPEN);
-  });
+  DCObj* dc = AsDC(hdc);
+  RegionObj* r = AsRegion(rgn);
+  std::uint32_t px = 0;
+  bool paint = false;
+  if (!dc || !r || !ResolveBrushArg(brush, px, paint)) return false;
+  if (!paint || (w <= 0 && h <= 0)) return true;
+  DrawTarget t;
+  GetDrawTarget(dc, t);
+  // The common one-pixel frame row by row; other widths through the border as a region.
+  if (w == 1 && h == 1) {
+    PaintOnePixelFrame(dc, t, r->r, px);
+    return true;
+  }
+  Rgn frame;
+  InnerBorder(r->r, w, h, frame.get());
+  PaintLogicalRegion(dc, t, *frame.get(), px, R2_COPYPEN);
+  return true;
 }
 
 bool Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   DCObj* dc = AsDC(hdc);
   if (!dc) return false;
-  I64 l = left, t = top, r = right, b = bottom;
-  NormalizeRect(l, t, r, b);
+  const auto [l, t, r, b] = NormalizedBox(left, top, right, bottom);
   // GDI draws a figure without an outline one pixel smaller at the right and bottom.
   Rgn shape(pixman_box32_t{int(l), int(t), int(r), int(b)});
   Rgn noPen(pixman_box32_t{int(l), int(t), ClampInt(r - 1), ClampInt(b - 1)});
@@ -286,8 +298,7 @@ bool Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 bool Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   DCObj* dc = AsDC(hdc);
   if (!dc) return false;
-  I64 l = left, t = top, r = right, b = bottom;
-  NormalizeRect(l, t, r, b);
+  const auto [l, t, r, b] = NormalizedBox(left, top, right, bottom);
   if (r - l > kMaxFigureSize || b - t > kMaxFigureSize) return false;
   // An elliptic region leaves out the box's last column and row; the outlined figure covers them.
   HRGN full = CreateEllipticRgn(int(l), int(t), ClampInt(r + 1), ClampInt(b + 1));
