@@ -9,12 +9,12 @@ namespace nimbhint {
 namespace {
 
 gdi::HRGN CopyRegion(gdi::HRGN rgn) {
-  const gdi::DWORD size = gdi::GetRegionData(rgn, 0, nullptr);
-  if (size == 0) return nullptr;
-  std::vector<std::uint64_t> buffer((size + 7) / 8);  // RGNDATA is read through aligned fields
-  auto* data = reinterpret_cast<gdi::RGNDATA*>(buffer.data());
-  if (gdi::GetRegionData(rgn, size, data) == 0) return nullptr;
-  return gdi::ExtCreateRegion(nullptr, size, data);
+  const gdi::HRGN copy = gdi::CreateRectRgn(0, 0, 0, 0);
+  if (copy && gdi::CombineRgn(copy, rgn, nullptr, gdi::RGN_COPY) == gdi::ERROR) {
+    gdi::DeleteObject(copy);
+    return nullptr;
+  }
+  return copy;
 }
 
 // The shadow of a figure is the part of the shape moved 2 left and 2 down that lies outside the
