@@ -97,9 +97,10 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
   if (pixelBoxes) {  // whole pixels only: nothing is covered in part
     std::fill(out.a.begin(), out.a.end(), std::uint8_t(0));
     for (const RoundedBox& b : outline)
-      for (int y = std::max(0, int(b.top) + dy); y < std::min(out.height, int(b.bottom) + dy); ++y)
-        for (int x = std::max(0, int(b.left) + dx); x < std::min(w, int(b.right) + dx); ++x)
-          out.at(x, y) = 255;
+      for (int y = std::max(0, int(b.top) + dy); y < std::min(out.height, int(b.bottom) + dy); ++y) {
+        const int x0 = std::max(0, int(b.left) + dx), x1 = std::min(w, int(b.right) + dx);
+        if (x1 > x0) std::fill_n(&out.at(x0, y), x1 - x0, std::uint8_t(255));
+      }
     return;
   }
   sc.counts.assign(std::size_t(w) + 1, 0);
@@ -141,8 +142,20 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
       counts[std::size_t(x)] = full[std::size_t(x)] = 0;
     }
   };
+  // One box with whole-pixel top and bottom is its own mirror image about its middle: sub-row j
+  // of row y and sub-row 15 - j of row `mirror - y` sample heights equally far from it, and
+  // every height computed is exact, so the lower rows repeat the upper ones bit for bit.
+  const bool mirrored = outline.size() == 1 && outline[0].top == std::floor(outline[0].top) &&
+                        outline[0].bottom == std::floor(outline[0].bottom) &&
+                        std::abs(outline[0].top) < 1e9 && std::abs(outline[0].bottom) < 1e9;
+  const std::int64_t mirror =
+      mirrored ? std::int64_t(outline[0].top + outline[0].bottom) - 1 + 2 * std::int64_t(dy) : -1;
   for (int y = 0; y < out.height; ++y) {
     std::uint8_t* row = &out.at(0, y);
+    if (mirrored && mirror - y >= 0 && mirror - y < y) {
+      std::memcpy(row, &out.at(0, int(mirror - y)), std::size_t(w));
+      continue;
+    }
     std::fill_n(row, w, std::uint8_t(0));
     if (outline.size() == 1 && outline[0].right > outline[0].left) {
       // One box (an ellipse, a rounded rectangle): one span per sub-row, computed in place.
