@@ -1,6 +1,7 @@
 #include "SmoothHintRender.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,15 @@ void SpansAt(std::span<const RoundedBox> outline, double y, std::vector<Span>& o
   }
   out.resize(n);
 }
+
+// The shadow's alpha of a sum of the blur's taps of the moved alpha.
+constexpr int kShadowTaps = (2 * kShadowBlurRadius + 1) * (2 * kShadowBlurRadius + 1);
+constexpr auto kShadowOfTaps = [] {
+  std::array<std::uint8_t, kShadowTaps * 255 + 1> t{};
+  for (int sum = 0; sum <= kShadowTaps * 255; ++sum)
+    t[std::size_t(sum)] = std::uint8_t((sum * kShadowOpacity + kShadowTaps * 255 / 2) / (kShadowTaps * 255));
+  return t;
+}();
 
 }  // namespace
 
@@ -142,12 +152,15 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
       counts[std::size_t(x)] = full[std::size_t(x)] = 0;
     }
   };
-  // One box with whole-pixel top and bottom is its own mirror image about its middle: sub-row j
-  // of row y and sub-row 15 - j of row `mirror - y` sample heights equally far from it, and
-  // every height computed is exact, so the lower rows repeat the upper ones bit for bit.
-  const bool mirrored = outline.size() == 1 && outline[0].top == std::floor(outline[0].top) &&
-                        outline[0].bottom == std::floor(outline[0].bottom) &&
-                        std::abs(outline[0].top) < 1e9 && std::abs(outline[0].bottom) < 1e9;
+  // Boxes with whole-pixel tops and bottoms about one middle (an ellipse, the two lobes) are their
+  // own mirror image: sub-row j of row y and sub-row 15 - j of row `mirror - y` sample heights
+  // equally far from it, every height computed is exact, so the lower rows repeat the upper ones
+  // bit for bit.
+  const bool mirrored =
+      !outline.empty() && std::all_of(outline.begin(), outline.end(), [&](const RoundedBox& b) {
+        return b.top == std::floor(b.top) && b.bottom == std::floor(b.bottom) && std::abs(b.top) < 1e9 &&
+               std::abs(b.bottom) < 1e9 && b.top + b.bottom == outline[0].top + outline[0].bottom;
+      });
   const std::int64_t mirror =
       mirrored ? std::int64_t(outline[0].top + outline[0].bottom) - 1 + 2 * std::int64_t(dy) : -1;
   for (int y = 0; y < out.height; ++y) {
@@ -277,7 +290,7 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
   const int pw = std::min(in.paintedSize.cx, painted.width()),
             ph = std::min(in.paintedSize.cy, painted.height());
   const int ox = in.origin.x, oy = in.origin.y;
-  constexpr int r = kShadowBlurRadius, taps = (2 * r + 1) * (2 * r + 1);
+  constexpr int r = kShadowBlurRadius;
   const int dx = in.shadow ? in.shadowOffset.x : 0, dy = in.shadow ? in.shadowOffset.y : 0;
 
   // The hint's alpha, bordered so that the shadow's taps never leave it: the outline's coverage,
@@ -333,6 +346,13 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
   }
 
   const std::uint32_t sp = in.shadowPixel & 0x00FFFFFF;
+  if (in.shadow && sc.shadowFor != sp) {  // the shadow's premultiplied pixel at each alpha
+    sc.shadowFor = sp;
+    for (unsigned sa = 0; sa < 256; ++sa) {
+      auto ch = [&](int shift) { return Div255(((sp >> shift) & 0xFF) * sa) << shift; };
+      sc.shadowPixels[sa] = sa ? (sa << 24) | ch(16) | ch(8) | ch(0) : 0;
+    }
+  }
   sc.columns.assign(std::size_t(w) + 2 * r, 0);
   int* columns = sc.columns.data() + r;  // columns[-r .. w + r)
   for (int y = 0; y < h; ++y) {
@@ -360,33 +380,38 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
     }
     auto shade = [&](int x0, int x1) {
       if (x0 >= x1) return;
+      int sum = 0;      // the blur's taps around x, slid along the row
       if (in.shadow) {  // sums of the moved alpha over the blur's rows, one per column
         const std::uint8_t* moved[2 * r + 1];
         for (int k = -r; k <= r; ++k) moved[k + r] = alphaRow(y - dy + k) - dx;
         for (int x = x0 - r; x < x1 + r; ++x) {
-          int sum = 0;
-          for (const std::uint8_t* m : moved) sum += m[x];
-          columns[x] = sum;
+          int column = 0;
+          for (const std::uint8_t* m : moved) column += m[x];
+          columns[x] = column;
         }
+        for (int k = -r; k < r; ++k) sum += columns[x0 + k];
       }
       for (int x = x0; x < x1; ++x) {
         const unsigned ha = a[x];
         unsigned sa = 0;
         if (in.shadow) {
-          int sum = 0;
-          for (int k = -r; k <= r; ++k) sum += columns[x + k];
-          if (sum == 0 && ha == 0) continue;
-          const unsigned s8 = unsigned((sum * kShadowOpacity + taps * 255 / 2) / (taps * 255));
+          sum += columns[x + r];
+          const int tapSum = sum;
+          sum -= columns[x - r];
+          if (tapSum == 0 && ha == 0) continue;
+          const unsigned s8 = kShadowOfTaps[std::size_t(tapSum)];
+          if (ha == 0) {  // the shadow alone
+            row[x] = sc.shadowPixels[s8];
+            continue;
+          }
           sa = Div255(s8 * (255 - ha));
         }
-        if (ha == 0 && sa == 0) continue;
+        if (ha == 0) continue;
         std::uint32_t hc = 0;
-        if (ha) {
-          if (in.edgePixel)
-            hc = *in.edgePixel;
-          else if (pw > 0 && ph > 0)
-            hc = painted.at(std::clamp(x - ox, 0, pw - 1), by);
-        }
+        if (in.edgePixel)
+          hc = *in.edgePixel;
+        else if (pw > 0 && ph > 0)
+          hc = painted.at(std::clamp(x - ox, 0, pw - 1), by);
         auto ch = [&](int shift) {
           return Div255(((hc >> shift) & 0xFF) * ha + ((sp >> shift) & 0xFF) * sa) << shift;
         };
