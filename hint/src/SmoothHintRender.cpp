@@ -203,6 +203,36 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
       }
     }
     const bool straight = Straight(outline, y + 0.5 / kSamples - dy, y + (kSamples - 0.5) / kSamples - dy);
+    if (outline.size() > 1) {
+      // Boxes whose union is one span in every sub-row (the two lobes but near their tips): the
+      // ends counted as for one box, without the sub-rows' span lists.
+      std::int64_t k0s[kSamples], k1s[kSamples];
+      std::int64_t a = w, b = -1, c = w, d = -1;
+      bool one = true;
+      for (int j = 0; j < kSamples && one; ++j) {
+        if (!straight || j == 0) {
+          SpansAt(outline, y + (j + 0.5) / kSamples - dy, spans);
+          if (spans.size() != 1) {
+            one = false;
+            break;
+          }
+          k0s[j] = std::max<std::int64_t>(0, CeilToInt((spans[0].x0 + dx) * kSamples - 0.5));
+          k1s[j] = std::min(lastSample, FloorToInt((spans[0].x1 + dx) * kSamples - 0.5));
+          if (k0s[j] > k1s[j]) {
+            one = false;
+            break;
+          }
+        } else {
+          k0s[j] = k0s[0], k1s[j] = k1s[0];
+        }
+        const std::int64_t p0 = k0s[j] / kSamples, p1 = k1s[j] / kSamples;
+        a = std::min(a, p0), b = std::max(b, p0), c = std::min(c, p1), d = std::max(d, p1);
+      }
+      if (one && b < c) {
+        countEnds(row, k0s, k1s, a, b, c, d);
+        continue;
+      }
+    }
     for (int j = 0; j < kSamples; ++j) {
       if (straight && j > 0) {
         rows[j] = rows[0];
