@@ -387,15 +387,18 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
   int* columns = sc.columns.data() + r;  // columns[-r .. w + r)
   for (int y = 0; y < h; ++y) {
     std::uint32_t* row = out.row(y);
-    std::fill_n(row, w, 0u);
     const std::uint8_t* a = alphaRow(y);
     const auto runs = std::span(sc.runs).subspan(sc.rowRuns[std::size_t(y)],
                                                  sc.rowRuns[std::size_t(y) + 1] - sc.rowRuns[std::size_t(y)]);
     const int by = std::clamp(y - oy, 0, std::max(ph - 1, 0));
+    int cleared = 0;  // the runs in x order: only the pixels between them start transparent
     for (auto [x0, x1] : runs) {
+      if (x0 > cleared) std::fill(row + cleared, row + x0, 0u);
       const std::uint32_t* src = painted.row(y - oy) + (x0 - ox);
       for (int x = x0; x < x1; ++x) row[x] = src[x - x0] | 0xFF000000u;
+      cleared = std::max(cleared, x1);
     }
+    if (w > cleared) std::fill(row + cleared, row + w, 0u);
 
     // The columns this row can have a rim or a shadow in.
     int from = sc.lo[std::size_t(y)], to = sc.hi[std::size_t(y)];
