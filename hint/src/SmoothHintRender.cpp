@@ -1,6 +1,7 @@
 #include "SmoothHintRender.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,15 @@ void SpansAt(std::span<const RoundedBox> outline, double y, std::vector<Span>& o
   out.resize(n);
 }
 
+// The shadow's alpha of a sum of the blur's taps of the moved alpha.
+constexpr int kShadowTaps = (2 * kShadowBlurRadius + 1) * (2 * kShadowBlurRadius + 1);
+constexpr auto kShadowOfTaps = [] {
+  std::array<std::uint8_t, kShadowTaps * 255 + 1> t{};
+  for (int sum = 0; sum <= kShadowTaps * 255; ++sum)
+    t[std::size_t(sum)] = std::uint8_t((sum * kShadowOpacity + kShadowTaps * 255 / 2) / (kShadowTaps * 255));
+  return t;
+}();
+
 }  // namespace
 
 RoundedBox RoundRectOutline(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
@@ -97,9 +107,10 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
   if (pixelBoxes) {  // whole pixels only: nothing is covered in part
     std::fill(out.a.begin(), out.a.end(), std::uint8_t(0));
     for (const RoundedBox& b : outline)
-      for (int y = std::max(0, int(b.top) + dy); y < std::min(out.height, int(b.bottom) + dy); ++y)
-        for (int x = std::max(0, int(b.left) + dx); x < std::min(w, int(b.right) + dx); ++x)
-          out.at(x, y) = 255;
+      for (int y = std::max(0, int(b.top) + dy); y < std::min(out.height, int(b.bottom) + dy); ++y) {
+        const int x0 = std::max(0, int(b.left) + dx), x1 = std::min(w, int(b.right) + dx);
+        if (x1 > x0) std::fill_n(&out.at(x0, y), x1 - x0, std::uint8_t(255));
+      }
     return;
   }
   sc.counts.assign(std::size_t(w) + 1, 0);
@@ -141,8 +152,23 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
       counts[std::size_t(x)] = full[std::size_t(x)] = 0;
     }
   };
+  // Boxes with whole-pixel tops and bottoms about one middle (an ellipse, the two lobes) are their
+  // own mirror image: sub-row j of row y and sub-row 15 - j of row `mirror - y` sample heights
+  // equally far from it, every height computed is exact, so the lower rows repeat the upper ones
+  // bit for bit.
+  const bool mirrored =
+      !outline.empty() && std::all_of(outline.begin(), outline.end(), [&](const RoundedBox& b) {
+        return b.top == std::floor(b.top) && b.bottom == std::floor(b.bottom) && std::abs(b.top) < 1e9 &&
+               std::abs(b.bottom) < 1e9 && b.top + b.bottom == outline[0].top + outline[0].bottom;
+      });
+  const std::int64_t mirror =
+      mirrored ? std::int64_t(outline[0].top + outline[0].bottom) - 1 + 2 * std::int64_t(dy) : -1;
   for (int y = 0; y < out.height; ++y) {
     std::uint8_t* row = &out.at(0, y);
+    if (mirrored && mirror - y >= 0 && mirror - y < y) {
+      std::memcpy(row, &out.at(0, int(mirror - y)), std::size_t(w));
+      continue;
+    }
     std::fill_n(row, w, std::uint8_t(0));
     if (outline.size() == 1 && outline[0].right > outline[0].left) {
       // One box (an ellipse, a rounded rectangle): one span per sub-row, computed in place.
@@ -177,6 +203,36 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
       }
     }
     const bool straight = Straight(outline, y + 0.5 / kSamples - dy, y + (kSamples - 0.5) / kSamples - dy);
+    if (outline.size() > 1) {
+      // Boxes whose union is one span in every sub-row (the two lobes but near their tips): the
+      // ends counted as for one box, without the sub-rows' span lists.
+      std::int64_t k0s[kSamples], k1s[kSamples];
+      std::int64_t a = w, b = -1, c = w, d = -1;
+      bool one = true;
+      for (int j = 0; j < kSamples && one; ++j) {
+        if (!straight || j == 0) {
+          SpansAt(outline, y + (j + 0.5) / kSamples - dy, spans);
+          if (spans.size() != 1) {
+            one = false;
+            break;
+          }
+          k0s[j] = std::max<std::int64_t>(0, CeilToInt((spans[0].x0 + dx) * kSamples - 0.5));
+          k1s[j] = std::min(lastSample, FloorToInt((spans[0].x1 + dx) * kSamples - 0.5));
+          if (k0s[j] > k1s[j]) {
+            one = false;
+            break;
+          }
+        } else {
+          k0s[j] = k0s[0], k1s[j] = k1s[0];
+        }
+        const std::int64_t p0 = k0s[j] / kSamples, p1 = k1s[j] / kSamples;
+        a = std::min(a, p0), b = std::max(b, p0), c = std::min(c, p1), d = std::max(d, p1);
+      }
+      if (one && b < c) {
+        countEnds(row, k0s, k1s, a, b, c, d);
+        continue;
+      }
+    }
     for (int j = 0; j < kSamples; ++j) {
       if (straight && j > 0) {
         rows[j] = rows[0];
@@ -264,7 +320,7 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
   const int pw = std::min(in.paintedSize.cx, painted.width()),
             ph = std::min(in.paintedSize.cy, painted.height());
   const int ox = in.origin.x, oy = in.origin.y;
-  constexpr int r = kShadowBlurRadius, taps = (2 * r + 1) * (2 * r + 1);
+  constexpr int r = kShadowBlurRadius;
   const int dx = in.shadow ? in.shadowOffset.x : 0, dy = in.shadow ? in.shadowOffset.y : 0;
 
   // The hint's alpha, bordered so that the shadow's taps never leave it: the outline's coverage,
@@ -320,19 +376,29 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
   }
 
   const std::uint32_t sp = in.shadowPixel & 0x00FFFFFF;
+  if (in.shadow && sc.shadowFor != sp) {  // the shadow's premultiplied pixel at each alpha
+    sc.shadowFor = sp;
+    for (unsigned sa = 0; sa < 256; ++sa) {
+      auto ch = [&](int shift) { return Div255(((sp >> shift) & 0xFF) * sa) << shift; };
+      sc.shadowPixels[sa] = sa ? (sa << 24) | ch(16) | ch(8) | ch(0) : 0;
+    }
+  }
   sc.columns.assign(std::size_t(w) + 2 * r, 0);
   int* columns = sc.columns.data() + r;  // columns[-r .. w + r)
   for (int y = 0; y < h; ++y) {
     std::uint32_t* row = out.row(y);
-    std::fill_n(row, w, 0u);
     const std::uint8_t* a = alphaRow(y);
     const auto runs = std::span(sc.runs).subspan(sc.rowRuns[std::size_t(y)],
                                                  sc.rowRuns[std::size_t(y) + 1] - sc.rowRuns[std::size_t(y)]);
     const int by = std::clamp(y - oy, 0, std::max(ph - 1, 0));
+    int cleared = 0;  // the runs in x order: only the pixels between them start transparent
     for (auto [x0, x1] : runs) {
+      if (x0 > cleared) std::fill(row + cleared, row + x0, 0u);
       const std::uint32_t* src = painted.row(y - oy) + (x0 - ox);
       for (int x = x0; x < x1; ++x) row[x] = src[x - x0] | 0xFF000000u;
+      cleared = std::max(cleared, x1);
     }
+    if (w > cleared) std::fill(row + cleared, row + w, 0u);
 
     // The columns this row can have a rim or a shadow in.
     int from = sc.lo[std::size_t(y)], to = sc.hi[std::size_t(y)];
@@ -347,33 +413,38 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
     }
     auto shade = [&](int x0, int x1) {
       if (x0 >= x1) return;
+      int sum = 0;      // the blur's taps around x, slid along the row
       if (in.shadow) {  // sums of the moved alpha over the blur's rows, one per column
         const std::uint8_t* moved[2 * r + 1];
         for (int k = -r; k <= r; ++k) moved[k + r] = alphaRow(y - dy + k) - dx;
         for (int x = x0 - r; x < x1 + r; ++x) {
-          int sum = 0;
-          for (const std::uint8_t* m : moved) sum += m[x];
-          columns[x] = sum;
+          int column = 0;
+          for (const std::uint8_t* m : moved) column += m[x];
+          columns[x] = column;
         }
+        for (int k = -r; k < r; ++k) sum += columns[x0 + k];
       }
       for (int x = x0; x < x1; ++x) {
         const unsigned ha = a[x];
         unsigned sa = 0;
         if (in.shadow) {
-          int sum = 0;
-          for (int k = -r; k <= r; ++k) sum += columns[x + k];
-          if (sum == 0 && ha == 0) continue;
-          const unsigned s8 = unsigned((sum * kShadowOpacity + taps * 255 / 2) / (taps * 255));
+          sum += columns[x + r];
+          const int tapSum = sum;
+          sum -= columns[x - r];
+          if (tapSum == 0 && ha == 0) continue;
+          const unsigned s8 = kShadowOfTaps[std::size_t(tapSum)];
+          if (ha == 0) {  // the shadow alone
+            row[x] = sc.shadowPixels[s8];
+            continue;
+          }
           sa = Div255(s8 * (255 - ha));
         }
-        if (ha == 0 && sa == 0) continue;
+        if (ha == 0) continue;
         std::uint32_t hc = 0;
-        if (ha) {
-          if (in.edgePixel)
-            hc = *in.edgePixel;
-          else if (pw > 0 && ph > 0)
-            hc = painted.at(std::clamp(x - ox, 0, pw - 1), by);
-        }
+        if (in.edgePixel)
+          hc = *in.edgePixel;
+        else if (pw > 0 && ph > 0)
+          hc = painted.at(std::clamp(x - ox, 0, pw - 1), by);
         auto ch = [&](int shift) {
           return Div255(((hc >> shift) & 0xFF) * ha + ((sp >> shift) & 0xFF) * sa) << shift;
         };

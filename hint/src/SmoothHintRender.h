@@ -2,6 +2,7 @@
 // composition of today's binary hint, its antialiased rim and its soft shadow into the
 // premultiplied ARGB pixels of a window with an alpha channel.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -85,6 +86,8 @@ struct ComposeScratch {
   std::vector<std::pair<int, int>> runs;
   std::vector<std::size_t> rowRuns;
   std::vector<int> columns;
+  std::uint32_t shadowFor = 0xFFFFFFFFu;          // the shadow colour shadowPixels are for
+  std::array<std::uint32_t, 256> shadowPixels{};  // premultiplied, one per alpha
 };
 
 // How far the shadow's soft edge reaches beyond the moved shape, and its strongest opacity.
