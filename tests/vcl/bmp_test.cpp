@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "le_bytes.h"
 #include "nimbhint/vcl.h"
 #include "testdata.h"
 
@@ -23,16 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, std::uint32_t v) {
-  b.push_back(std::uint8_t(v));
-  b.push_back(std::uint8_t(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
+using vcltest::Bytes;
+using vcltest::Put16;
+using vcltest::Put32;
 
 // What a synthetic file holds; Make() lays it out.
 struct BmpSpec {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "le_bytes.h"
 #include "nimbhint/vcl.h"
 
 using namespace vcl;
@@ -17,16 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, std::uint32_t v) {
-  b.push_back(std::uint8_t(v));
-  b.push_back(std::uint8_t(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
+using vcltest::Bytes;
+using vcltest::Put16;
+using vcltest::Put32;
 
 std::string TempPath(const std::string& name) {
   return testing::TempDir() + "/picture_test_" + name;
