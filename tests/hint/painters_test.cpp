@@ -20,14 +20,18 @@ class Painters : public TNimbHintWindow {
 
 // The gradient painters in fill order, each with its loop of calls.
 struct FillPair {
-  void (Painters::*batched)(TColor, TColor, int, int);
+  void (*batched)(Painters&, TColor, TColor, int, int);
   void (*byCalls)(TCanvas&, TColor, TColor, int, int);
 };
 constexpr FillPair kFills[] = {
-    {&Painters::FillGradUpDown, &detail::FillGradUpDownByCalls},
-    {&Painters::FillGradLeftRight, &detail::FillGradLeftRightByCalls},
-    {&Painters::FillGradDiagonal1, &detail::FillGradDiagonal1ByCalls},
-    {&Painters::FillGradDiagonal2, &detail::FillGradDiagonal2ByCalls},
+    {[](Painters& w, TColor a, TColor b, int x, int y) { w.FillGradUpDown(a, b, x, y); },
+     &detail::FillGradUpDownByCalls},
+    {[](Painters& w, TColor a, TColor b, int x, int y) { w.FillGradLeftRight(a, b, x, y); },
+     &detail::FillGradLeftRightByCalls},
+    {[](Painters& w, TColor a, TColor b, int x, int y) { w.FillGradDiagonal1(a, b, x, y); },
+     &detail::FillGradDiagonal1ByCalls},
+    {[](Painters& w, TColor a, TColor b, int x, int y) { w.FillGradDiagonal2(a, b, x, y); },
+     &detail::FillGradDiagonal2ByCalls},
 };
 
 class BatchedPainters : public HintTest {
@@ -114,7 +118,7 @@ TEST_F(BatchedPainters, PaintWhatTheirLoopsOfCallsPaint) {
       TCanvas& canvas = w_->Canvas();
       if (painter < int(std::size(kFills))) {
         const FillPair& fill = kFills[painter];
-        pass ? fill.byCalls(canvas, from, to, width, height) : (w_->*fill.batched)(from, to, width, height);
+        pass ? fill.byCalls(canvas, from, to, width, height) : fill.batched(*w_, from, to, width, height);
       } else {
         TGraphic* g = settings_->Picture()->Graphic();
         if (pass)
