@@ -24,9 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using vcltest::Bytes;
-using vcltest::Put16;
-using vcltest::Put32;
+using namespace vcltest;
 
 // What a synthetic file holds; Make() lays it out.
 struct BmpSpec {
@@ -330,11 +328,11 @@ TEST(BmpDecode, EveryTruncationIsRefusedOrDecodesTheSame) {
   }
   s.fileSize = 0;
   Bytes cut = s.Make();
-  cut.resize(cut.size() - 20);
+  cut.erase(cut.end() - 20, cut.end());
   ExpectError(cut, "the pixel data is truncated");
   s.fileSize = -1;
   cut = s.Make();
-  cut.resize(cut.size() - 20);
+  cut.erase(cut.end() - 20, cut.end());
   ExpectError(cut, "the file is truncated");
 }
 

@@ -18,9 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using vcltest::Bytes;
-using vcltest::Put16;
-using vcltest::Put32;
+using namespace vcltest;
 
 std::string TempPath(const std::string& name) {
   return testing::TempDir() + "/picture_test_" + name;
@@ -364,7 +362,7 @@ TEST(PictureIcon, BrokenIconsAreRefused) {
             "EInvalidGraphic: PNG icons are not supported (" + pngPath + ")");
 
   Bytes noMask = MaskedImage();
-  noMask.resize(noMask.size() - 8);
+  noMask.erase(noMask.end() - 8, noMask.end());
   Bytes outside = IconFile({{{4, 2}, MaskedImage()}});
   outside[18] = 0xFF;  // the image offset points past the end
   struct Case {
