@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,22 +56,31 @@ std::string BmpFile(int w, int h, int bits, int compression, int colours, const 
   return file + info + data;
 }
 
-void Load(benchmark::State& state, const std::string& file) {
+// The heap's peak while `decode` reads one input (made by `make` before the count starts) into a
+// picture and frees it again; `decode` returns the size of the pixels it decoded.
+template <class Make, class Decode>
+void MeasurePeak(benchmark::State& state, std::size_t inputBytes, Make&& make, Decode&& decode) {
   double decoded = 0;
   for (auto _ : state) {
-    std::istringstream in(file);
+    auto input = make();
     const std::int64_t before = liveBytes.load();
     peakBytes = before;
-    {
-      vcl::TBitmap bitmap;
-      bitmap.LoadFromStream(in);
-      decoded = double(bitmap.Width()) * bitmap.Height() * 4;
-    }
+    decoded = decode(input);
     state.counters["peak_MB"] = double(peakBytes.load() - before) / 1e6;
   }
   state.counters["decoded_MB"] = decoded / 1e6;
-  state.counters["file_bytes"] = double(file.size());
+  state.counters["file_bytes"] = double(inputBytes);
   state.counters["peak_per_decoded"] = state.counters["peak_MB"] * 1e6 / decoded;
+}
+
+void Load(benchmark::State& state, const std::string& file) {
+  MeasurePeak(
+      state, file.size(), [&] { return std::istringstream(file); },
+      [](std::istringstream& in) {
+        vcl::TBitmap bitmap;
+        bitmap.LoadFromStream(in);
+        return double(bitmap.Width()) * bitmap.Height() * 4;
+      });
 }
 
 // 64 bytes that claim 8192 x 8192 pixels: the run-length data is just the end-of-bitmap mark.
@@ -107,20 +117,13 @@ void BM_LoadPictureData24Bit(benchmark::State& state) {
   Put32(stored, std::uint32_t(file.size()));
   stored += file;
   const std::vector<std::uint8_t> bytes(stored.begin(), stored.end());
-  double decoded = 0;
-  for (auto _ : state) {
-    const std::int64_t before = liveBytes.load();
-    peakBytes = before;
-    {
-      vcl::TPicture picture;
-      picture.LoadData(bytes);
-      decoded = double(picture.Width()) * picture.Height() * 4;
-    }
-    state.counters["peak_MB"] = double(peakBytes.load() - before) / 1e6;
-  }
-  state.counters["decoded_MB"] = decoded / 1e6;
-  state.counters["file_bytes"] = double(bytes.size());
-  state.counters["peak_per_decoded"] = state.counters["peak_MB"] * 1e6 / decoded;
+  MeasurePeak(
+      state, bytes.size(), [&] { return std::span<const std::uint8_t>(bytes); },
+      [](std::span<const std::uint8_t> data) {
+        vcl::TPicture picture;
+        picture.LoadData(data);
+        return double(picture.Width()) * picture.Height() * 4;
+      });
 }
 
 BENCHMARK(BM_LoadRle8ClaimingAHugeImage)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -77,6 +77,26 @@ std::vector<gdi::COLORREF> StepColours(int count, Colour&& colour) {
   for (int k = 0; k < count; ++k) steps[std::size_t(k)] = gdi::COLORREF(colour(k));
   return steps;
 }
+
+// One diagonal direction: the family of 45-degree lines, the row its first line starts on, and
+// the line-by-line painter for a DC that cannot batch.
+struct Diagonals {
+  gdi::DiagonalFamily family;
+  int firstY;
+  void (*byCalls)(TCanvas&, TColor, TColor, int, int);
+};
+
+void FillDiagonals(TCanvas& canvas, const Diagonals& d, TColor startColor, TColor endColor, int width,
+                   int height) {
+  const int n = width + height;
+  if (n <= 0) return;
+  const Ramp ramp(startColor, endColor);
+  const std::vector<gdi::COLORREF> lines = StepColours(n + 1, [&](int k) { return ramp.Truncated(k, n); });
+  canvas.Pen().SetColor(TColor(lines.back()));
+  if (gdi::DrawDiagonals(canvas.Handle(), d.family, 0, d.firstY, lines)) return;
+  d.byCalls(canvas, startColor, endColor, width, height);
+}
+
 }  // namespace
 
 // Each painter sets the canvas up as its loop of calls leaves it (the last step's brush or pen
@@ -115,25 +135,13 @@ void TNimbHintWindow::FillGradLeftRight(TColor startColor, TColor endColor, int 
 // The diagonal painters resolve system colours like the other two; their steps run along
 // width + height, one 45-degree line each.
 void TNimbHintWindow::FillGradDiagonal1(TColor startColor, TColor endColor, int width, int height) {
-  const int n = width + height;
-  if (n <= 0) return;
-  const Ramp ramp(startColor, endColor);
-  const std::vector<gdi::COLORREF> lines = StepColours(n + 1, [&](int k) { return ramp.Truncated(k, n); });
-  TCanvas& canvas = Canvas();
-  canvas.Pen().SetColor(TColor(lines.back()));
-  if (gdi::DrawDiagonals(canvas.Handle(), gdi::DiagonalFamily::DownLeft, 0, 0, lines)) return;
-  detail::FillGradDiagonal1ByCalls(canvas, startColor, endColor, width, height);
+  FillDiagonals(Canvas(), {gdi::DiagonalFamily::DownLeft, 0, &detail::FillGradDiagonal1ByCalls}, startColor,
+                endColor, width, height);
 }
 
 void TNimbHintWindow::FillGradDiagonal2(TColor startColor, TColor endColor, int width, int height) {
-  const int n = width + height;
-  if (n <= 0) return;
-  const Ramp ramp(startColor, endColor);
-  const std::vector<gdi::COLORREF> lines = StepColours(n + 1, [&](int k) { return ramp.Truncated(k, n); });
-  TCanvas& canvas = Canvas();
-  canvas.Pen().SetColor(TColor(lines.back()));
-  if (gdi::DrawDiagonals(canvas.Handle(), gdi::DiagonalFamily::UpRight, 0, height, lines)) return;
-  detail::FillGradDiagonal2ByCalls(canvas, startColor, endColor, width, height);
+  FillDiagonals(Canvas(), {gdi::DiagonalFamily::UpRight, height, &detail::FillGradDiagonal2ByCalls},
+                startColor, endColor, width, height);
 }
 
 namespace detail {

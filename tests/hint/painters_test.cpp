@@ -18,6 +18,22 @@ class Painters : public TNimbHintWindow {
   using TNimbHintWindow::TNimbHintWindow;
 };
 
+// The gradient painters in fill order, each with its loop of calls.
+struct FillPair {
+  void (*batched)(Painters&, TColor, TColor, int, int);
+  void (*byCalls)(TCanvas&, TColor, TColor, int, int);
+};
+constexpr FillPair kFills[] = {
+    {[](Painters& w, TColor a, TColor b, int x, int y) { w.FillGradUpDown(a, b, x, y); },
+     &detail::FillGradUpDownByCalls},
+    {[](Painters& w, TColor a, TColor b, int x, int y) { w.FillGradLeftRight(a, b, x, y); },
+     &detail::FillGradLeftRightByCalls},
+    {[](Painters& w, TColor a, TColor b, int x, int y) { w.FillGradDiagonal1(a, b, x, y); },
+     &detail::FillGradDiagonal1ByCalls},
+    {[](Painters& w, TColor a, TColor b, int x, int y) { w.FillGradDiagonal2(a, b, x, y); },
+     &detail::FillGradDiagonal2ByCalls},
+};
+
 class BatchedPainters : public HintTest {
  protected:
   static constexpr int kSize = 140;
@@ -100,30 +116,15 @@ TEST_F(BatchedPainters, PaintWhatTheirLoopsOfCallsPaint) {
       Clear();
       setPen();
       TCanvas& canvas = w_->Canvas();
-      switch (painter) {
-        case 0:
-          pass ? detail::FillGradUpDownByCalls(canvas, from, to, width, height)
-               : w_->FillGradUpDown(from, to, width, height);
-          break;
-        case 1:
-          pass ? detail::FillGradLeftRightByCalls(canvas, from, to, width, height)
-               : w_->FillGradLeftRight(from, to, width, height);
-          break;
-        case 2:
-          pass ? detail::FillGradDiagonal1ByCalls(canvas, from, to, width, height)
-               : w_->FillGradDiagonal1(from, to, width, height);
-          break;
-        case 3:
-          pass ? detail::FillGradDiagonal2ByCalls(canvas, from, to, width, height)
-               : w_->FillGradDiagonal2(from, to, width, height);
-          break;
-        default: {
-          TGraphic* g = settings_->Picture()->Graphic();
-          if (pass)
-            detail::TileByCalls(canvas, g, width / g->Width() + 1, height / g->Height() + 1);
-          else
-            w_->PaintBackground(width, height);
-        }
+      if (painter < int(std::size(kFills))) {
+        const FillPair& fill = kFills[painter];
+        pass ? fill.byCalls(canvas, from, to, width, height) : fill.batched(*w_, from, to, width, height);
+      } else {
+        TGraphic* g = settings_->Picture()->Graphic();
+        if (pass)
+          detail::TileByCalls(canvas, g, width / g->Width() + 1, height / g->Height() + 1);
+        else
+          w_->PaintBackground(width, height);
       }
       (pass ? calls : batched) = Snapshot();
     }

@@ -9,6 +9,7 @@
 #include <vector>
 #include "dc_fixture.h"
 #include "draw/gdi_internal.h"
+#include "fast_slow.h"
 #include "nimbhint/gdi.h"
 
 using namespace gdi;
@@ -58,28 +59,12 @@ struct Scene {
   HRGN clip;
 };
 
-// Two memory DCs alike in size, clip and viewport origin.
-struct Pair {
-  MemDC fast, slow;
-  explicit Pair(const Scene& s) : fast(s.w, s.h, kBack), slow(s.w, s.h, kBack) {
-    for (HDC dc : {fast.dc(), slow.dc()}) {
-      if (s.clip) SelectClipRgn(dc, s.clip);
-      SetViewportOrgEx(dc, s.org.x, s.org.y, nullptr);
-      detail::AsDC(dc)->drawnAny = false;
-    }
-  }
+struct Pair : dctest::FastSlowDCs {
+  explicit Pair(const Scene& s) : FastSlowDCs(s.w, s.h, kBack, s.clip, s.org) {}
   void ExpectSame(const std::string& what) const {
     const std::string diff = dctest::Mismatches(fast, [&](int x, int y) { return slow.at(x, y); });
     EXPECT_TRUE(diff.empty()) << what << "\n" << diff;
-    const detail::DCObj* a = detail::AsDC(fast.dc());
-    const detail::DCObj* b = detail::AsDC(slow.dc());
-    ASSERT_EQ(a->drawnAny, b->drawnAny) << what;
-    if (a->drawnAny) {
-      EXPECT_EQ(a->drawnBounds.left, b->drawnBounds.left) << what;
-      EXPECT_EQ(a->drawnBounds.top, b->drawnBounds.top) << what;
-      EXPECT_EQ(a->drawnBounds.right, b->drawnBounds.right) << what;
-      EXPECT_EQ(a->drawnBounds.bottom, b->drawnBounds.bottom) << what;
-    }
+    ExpectSameDrawnArea(what);
   }
 };
 

@@ -9,15 +9,11 @@
 #include <utility>
 #include <vector>
 #include "dc_fixture.h"
-#include "draw/gdi_internal.h"
+#include "fast_slow.h"
 #include "nimbhint/gdi.h"
 
 using namespace gdi;
-using dctest::GdiTest;
-using dctest::InRects;
-using dctest::MemDC;
-using dctest::Obj;
-using dctest::RectTable;
+using namespace dctest;
 
 namespace {
 
@@ -266,26 +262,15 @@ TEST_F(Frame, OnePixelFramesThroughBandedClipsMatchTheRegionRule) {
     Obj<HRGN> border(CreateRectRgn(0, 0, 0, 0));
     CombineRgn(border, shape, interior, RGN_DIFF);
 
-    MemDC fast(40, 40, kBg), slow(40, 40, kBg);
+    dctest::FastSlowDCs dcs(40, 40, kBg, clipped ? static_cast<HRGN>(clip) : nullptr, org);
+    const MemDC& fast = dcs.fast;
+    const MemDC& slow = dcs.slow;
     Obj<HBRUSH> brush(CreateSolidBrush(kInk));
-    for (HDC dc : {fast.dc(), slow.dc()}) {
-      if (clipped) SelectClipRgn(dc, clip);
-      SetViewportOrgEx(dc, org.x, org.y, nullptr);
-      detail::AsDC(dc)->drawnAny = false;
-    }
     ASSERT_TRUE(FrameRgn(fast.dc(), shape, brush, 1, 1));
     ASSERT_TRUE(FillRgn(slow.dc(), border, brush));
     const std::string what = "round " + std::to_string(round) + ": " + RectTable(RegionRects(shape));
     ASSERT_EQ(dctest::Mismatches(fast, [&](int x, int y) { return slow.at(x, y); }), "") << what;
-    const detail::DCObj* a = detail::AsDC(fast.dc());
-    const detail::DCObj* b = detail::AsDC(slow.dc());
-    ASSERT_EQ(a->drawnAny, b->drawnAny) << what;
-    if (a->drawnAny) {
-      EXPECT_EQ(a->drawnBounds.left, b->drawnBounds.left) << what;
-      EXPECT_EQ(a->drawnBounds.top, b->drawnBounds.top) << what;
-      EXPECT_EQ(a->drawnBounds.right, b->drawnBounds.right) << what;
-      EXPECT_EQ(a->drawnBounds.bottom, b->drawnBounds.bottom) << what;
-    }
+    ASSERT_NO_FATAL_FAILURE(dcs.ExpectSameDrawnArea(what));
   }
 }
 

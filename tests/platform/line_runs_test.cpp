@@ -8,11 +8,7 @@
 #include "nimbhint/gdi.h"
 
 using namespace gdi;
-using dctest::GdiTest;
-using dctest::InRects;
-using dctest::MemDC;
-using dctest::Obj;
-using dctest::RectTable;
+using namespace dctest;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nimbhint/gdi.h"
@@ -168,28 +169,24 @@ TEST_F(ObjectsTest, DibSections) {
     DeleteObject(h);
     return failed;
   };
-  BITMAPINFO c = bi;
-  c.bmiHeader.biBitCount = 24;
-  EXPECT_TRUE(fails(c));
-  c = bi;
-  c.bmiHeader.biPlanes = 2;
-  EXPECT_TRUE(fails(c));
-  c = bi;
-  c.bmiHeader.biSize = 12;
-  EXPECT_TRUE(fails(c));
-  c = bi;
-  c.bmiHeader.biCompression = 3;
-  EXPECT_TRUE(fails(c));
-  c = bi;
-  c.bmiHeader.biWidth = 0;
-  EXPECT_TRUE(fails(c));
-  c = bi;
-  c.bmiHeader.biWidth = 1 << 14;
-  c.bmiHeader.biHeight = -(1 << 13) - 1;  // one row past the pixel cap
-  EXPECT_TRUE(fails(c));
-  c = bi;
-  c.bmiHeader.biHeight = INT32_MIN;
-  EXPECT_TRUE(fails(c));
+  const std::pair<const char*, void (*)(BITMAPINFOHEADER&)> broken[] = {
+      {"24 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 24; }},
+      {"two planes", [](BITMAPINFOHEADER& h) { h.biPlanes = 2; }},
+      {"a core header's size", [](BITMAPINFOHEADER& h) { h.biSize = 12; }},
+      {"bit fields", [](BITMAPINFOHEADER& h) { h.biCompression = 3; }},
+      {"no width", [](BITMAPINFOHEADER& h) { h.biWidth = 0; }},
+      {"one row past the pixel cap",
+       [](BITMAPINFOHEADER& h) {
+         h.biWidth = 1 << 14;
+         h.biHeight = -(1 << 13) - 1;
+       }},
+      {"the lowest height", [](BITMAPINFOHEADER& h) { h.biHeight = INT32_MIN; }},
+  };
+  for (const auto& [what, breakIt] : broken) {
+    BITMAPINFO c = bi;
+    breakIt(c.bmiHeader);
+    EXPECT_TRUE(fails(c)) << what;
+  }
   EXPECT_TRUE(fails(bi, 1));
   int mapping = 0;
   EXPECT_TRUE(fails(bi, DIB_RGB_COLORS, &mapping));

@@ -27,6 +27,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+#include "x_delete_window.h"
 
 namespace {
 
@@ -653,14 +654,7 @@ TEST_F(X11BackendTest, DeleteWindowBecomesWmClose) {
   HWND form = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{40, 50, 440, 350}, "closable", &log);
   Window xw = WaitXWindow("closable");
   ASSERT_NE(xw, 0u);
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = xw;
-  ev.xclient.message_type = XInternAtom(probe_, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = long(XInternAtom(probe_, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(probe_, xw, False, NoEventMask, &ev);
+  xvfbtest::SendDeleteWindow(probe_, xw);
   XFlush(probe_);
   EXPECT_TRUE(Pump([&] { return log.Has(WM_CLOSE); }));
   EXPECT_EQ(log.Last(WM_CLOSE)->hwnd, form);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "le_bytes.h"
 #include "nimbhint/vcl.h"
 #include "testdata.h"
 
@@ -23,16 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, std::uint32_t v) {
-  b.push_back(std::uint8_t(v));
-  b.push_back(std::uint8_t(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
+using namespace vcltest;
 
 // What a synthetic file holds; Make() lays it out.
 struct BmpSpec {
@@ -336,11 +328,11 @@ TEST(BmpDecode, EveryTruncationIsRefusedOrDecodesTheSame) {
   }
   s.fileSize = 0;
   Bytes cut = s.Make();
-  cut.resize(cut.size() - 20);
+  cut.erase(cut.end() - 20, cut.end());
   ExpectError(cut, "the pixel data is truncated");
   s.fileSize = -1;
   cut = s.Make();
-  cut.resize(cut.size() - 20);
+  cut.erase(cut.end() - 20, cut.end());
   ExpectError(cut, "the file is truncated");
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "le_bytes.h"
 #include "nimbhint/vcl.h"
 
 using namespace vcl;
@@ -17,16 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, std::uint32_t v) {
-  b.push_back(std::uint8_t(v));
-  b.push_back(std::uint8_t(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
+using namespace vcltest;
 
 std::string TempPath(const std::string& name) {
   return testing::TempDir() + "/picture_test_" + name;
@@ -370,7 +362,7 @@ TEST(PictureIcon, BrokenIconsAreRefused) {
             "EInvalidGraphic: PNG icons are not supported (" + pngPath + ")");
 
   Bytes noMask = MaskedImage();
-  noMask.resize(noMask.size() - 8);
+  noMask.erase(noMask.end() - 8, noMask.end());
   Bytes outside = IconFile({{{4, 2}, MaskedImage()}});
   outside[18] = 0xFF;  // the image offset points past the end
   struct Case {

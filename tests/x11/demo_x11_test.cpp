@@ -6,14 +6,6 @@
 namespace {
 
 using namespace x11test;
-using gdi::HRGN;
-using gdi::HWND;
-using gdi::RECT;
-using gdi::Surface;
-using nimbhint::TNimbHintWindow;
-using vcl::Application;
-using vcl::TControl;
-using vcl::TPoint;
 
 TEST_F(DemoOnX11Test, FormOpensAtItsStoredPlaceWithTheStyledHintsOn) {
   auto a = probe_->Info(formX_);

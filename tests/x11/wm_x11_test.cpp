@@ -17,13 +17,15 @@ bool Contains(const std::vector<std::string>& v, const std::string& x) {
   return std::find(v.begin(), v.end(), x) != v.end();
 }
 
+ServerSetup WithWindowManager() {
+  ServerSetup s;
+  s.windowManager = true;
+  return s;
+}
+
 class DemoUnderWmTest : public DemoOnX11Test {
  protected:
-  ServerSetup Setup() const override {
-    ServerSetup s;
-    s.windowManager = true;
-    return s;
-  }
+  ServerSetup Setup() const override { return WithWindowManager(); }
 
   std::vector<unsigned long> ClientList() const {
     return probe_->Cardinals(probe_->Root(), "_NET_CLIENT_LIST", "WINDOW");
@@ -208,11 +210,7 @@ TEST_F(DemoUnderWmTest, ExitWhileAHintShowsTakesTheHintAway) {
 // The built program as a child under the window manager.
 class ProgramUnderWmTest : public XvfbTest {
  protected:
-  ServerSetup Setup() const override {
-    ServerSetup s;
-    s.windowManager = true;
-    return s;
-  }
+  ServerSetup Setup() const override { return WithWindowManager(); }
   void SetUp() override {
     XvfbTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;

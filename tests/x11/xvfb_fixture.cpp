@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+#include "x_delete_window.h"
 
 namespace x11test {
 
@@ -216,14 +217,7 @@ std::vector<gdi::RECT> Probe::Shape(XWindow w, ShapeKind kind) const {
 }
 
 void Probe::SendDeleteWindow(XWindow w) const {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = long(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy_, w, False, NoEventMask, &e);
+  xvfbtest::SendDeleteWindow(dpy_, w);
   XSync(dpy_, False);
 }
 

@@ -168,6 +168,18 @@ class BinaryParser {
     if (++values_ > kMaxValues) Fail(at, "Too many values");
   }
 
+  // Named values up to the list's closing zero, which is consumed; the values sit at `depth`.
+  void ReadProperties(std::vector<TFormProperty>& into, int depth) {
+    while (Peek() != 0) {
+      TFormProperty p;
+      p.where = std::int64_t(pos_);
+      p.name = Name(true, "property name");
+      p.value = ReadValue(depth);
+      into.push_back(std::move(p));
+    }
+    ++pos_;
+  }
+
   TFormObject ReadObject(int depth) {
     TFormObject obj;
     obj.where = std::int64_t(pos_);
@@ -188,14 +200,7 @@ class BinaryParser {
       obj.name = Name(false, "component name");
     else
       ++pos_;
-    while (Peek() != 0) {
-      TFormProperty p;
-      p.where = std::int64_t(pos_);
-      p.name = Name(true, "property name");
-      p.value = ReadValue(depth + 1);
-      obj.props.push_back(std::move(p));
-    }
-    ++pos_;
+    ReadProperties(obj.props, depth + 1);
     while (Peek() != 0) {
       obj.propsBefore.push_back(obj.props.size());
       obj.children.push_back(ReadObject(depth + 1));
@@ -305,14 +310,7 @@ class BinaryParser {
               t == std::uint8_t(TValueType::vaInt32) || t == std::uint8_t(TValueType::vaInt64))
             item.index = ReadValue(depth + 1).i;
           if (U8() != std::uint8_t(TValueType::vaList)) Fail(pos_ - 1, "Collection item expected");
-          while (Peek() != 0) {
-            TFormProperty p;
-            p.where = std::int64_t(pos_);
-            p.name = Name(true, "property name");
-            p.value = ReadValue(depth + 2);
-            item.props.push_back(std::move(p));
-          }
-          ++pos_;
+          ReadProperties(item.props, depth + 2);
           v.items.push_back(std::move(item));
         }
         ++pos_;
