@@ -46,19 +46,12 @@ constexpr int kCoverageSamples = 16;
 
 // Working memory of OutlineCoverage, kept between calls.
 struct CoverageScratch {
-  struct Span {
-    double x0, x1;
-  };
   struct Samples {
-    std::int64_t k0, k1;  // the samples of one sub-row's span, inclusive
-  };
-  struct Ends {
-    std::int64_t a, b, c, d;  // the pixels of a span's left ends [a, b] and right ends [c, d]
+    int k0, k1;  // the samples of one sub-row's span, inclusive
   };
   std::vector<int> counts, full;
-  std::vector<Span> spans;
-  std::vector<Samples> rows[kCoverageSamples];  // one list of spans per sub-row
-  std::vector<Ends> ends;
+  std::vector<std::array<int, kCoverageSamples>> boxK0, boxK1;  // per box, per sub-row
+  std::vector<Samples> rows[kCoverageSamples];                   // one list of spans per sub-row
 };
 void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaMask& out,
                      CoverageScratch& scratch);
@@ -105,5 +98,7 @@ Margins MarginsFor(bool shadow, gdi::POINT shadowOffset);
 // the binary region the paint at full opacity, outside it the rim colour at the outline's
 // coverage `edge`, beneath both the shadow; pixels are 0xAARRGGBB with premultiplied colour.
 void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& scratch, gdi::Surface& out);
+// The same picture pixel by pixel, straight from its definition: what Compose must equal.
+void ComposeReference(const ComposeInput& in, const AlphaMask& edge, gdi::Surface& out);
 
 }  // namespace nimbhint::smooth
