@@ -74,6 +74,15 @@ void BoxSamples(const RoundedBox& b, int y, int dx, int dy, int lastSample, cons
   }
 }
 
+// (c * ca + d * da) / 255 rounded, each of the three channels, for ca + da <= 255: red and blue
+// side by side in 16-bit lanes (no lane passes 255 * 255), green alone.
+inline std::uint32_t Blend(std::uint32_t c, unsigned ca, std::uint32_t d, unsigned da) {
+  std::uint32_t rb = (c & 0xFF00FFu) * ca + (d & 0xFF00FFu) * da + 0x800080u;
+  rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+  const unsigned g = Div255(((c >> 8) & 0xFF) * ca + ((d >> 8) & 0xFF) * da);
+  return rb | (g << 8);
+}
+
 // The shadow's alpha of a sum of the blur's taps of the moved alpha.
 constexpr int kShadowTaps = (2 * kShadowBlurRadius + 1) * (2 * kShadowBlurRadius + 1);
 constexpr auto kShadowOfTaps = [] {
@@ -120,7 +129,12 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
       }
     return;
   }
-  if (std::int64_t(w) * kSamples > std::numeric_limits<int>::max() / 2) return;  // no window is this wide
+  if (std::int64_t(w) * kSamples > std::numeric_limits<int>::max() / 2) {  // no window is this wide
+    std::fill(out.a.begin(), out.a.end(), std::uint8_t(0));
+    return;
+  }
+  double top = HUGE_VAL, bottom = -HUGE_VAL;  // the rows any box reaches
+  for (const RoundedBox& b : outline) top = std::min(top, b.top), bottom = std::max(bottom, b.bottom);
   const int lastSample = w * kSamples - 1;
   sc.counts.assign(std::size_t(w) + 1, 0);
   sc.full.assign(std::size_t(w) + 1, 0);  // differences of the whole pixels' counts
@@ -204,6 +218,7 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
       continue;
     }
     std::fill_n(row, w, std::uint8_t(0));
+    if (y + 1 - dy <= top || y - dy > bottom) continue;  // no sample height of this row in any box
     double root[kSamples];
     for (std::size_t i = 0; i < n; ++i) {
       const RoundedBox& b = outline[i];
@@ -294,9 +309,16 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
   // the binary region opaque.
   const int pad = r + std::max(std::abs(dx), std::abs(dy));
   const int aw = w + 2 * pad, ah = h + 2 * pad;
-  sc.alpha.assign(std::size_t(aw) * ah, 0);
+  sc.alpha.resize(std::size_t(aw) * ah);
   auto alphaRow = [&](int y) { return sc.alpha.data() + std::size_t(y + pad) * aw + pad; };
-  for (int y = 0; y < h; ++y) std::copy_n(edge.a.data() + std::size_t(y) * w, w, alphaRow(y));
+  std::fill_n(sc.alpha.data(), std::size_t(aw) * pad, std::uint8_t(0));
+  std::fill_n(alphaRow(h) - pad, std::size_t(aw) * pad, std::uint8_t(0));
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = alphaRow(y);
+    std::fill_n(row - pad, pad, std::uint8_t(0));
+    std::copy_n(edge.a.data() + std::size_t(y) * w, w, row);
+    std::fill_n(row + w, pad, std::uint8_t(0));
+  }
 
   // The binary region's runs, row by row in x order (band order gives that).
   sc.rowRuns.assign(std::size_t(h) + 1, 0);
@@ -350,6 +372,10 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
       sc.shadowPixels[sa] = sa ? (sa << 24) | ch(16) | ch(8) | ch(0) : 0;
     }
   }
+  // Locals, so that the pixels written are not taken to change them.
+  const bool shadow = in.shadow, fixedEdge = in.edgePixel.has_value();
+  const std::uint32_t edgePixel = in.edgePixel.value_or(0);
+  const std::uint32_t* const shadowPixels = sc.shadowPixels.data();
   sc.columns.assign(std::size_t(w) + 2 * r, 0);
   int* columns = sc.columns.data() + r;  // columns[-r .. w + r)
   for (int y = 0; y < h; ++y) {
@@ -378,10 +404,12 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
       from = std::max(from, 0);
       to = std::min(to, w);
     }
-    auto shade = [&](int x0, int x1) {
+    // The rim's colour comes from the paint's nearest pixel of this row.
+    const std::uint32_t* paintRow = !fixedEdge && pw > 0 && ph > 0 ? painted.row(by) : nullptr;
+    auto shade = [&, row, a](int x0, int x1) {
       if (x0 >= x1) return;
-      int sum = 0;      // the blur's taps around x, slid along the row
-      if (in.shadow) {  // sums of the moved alpha over the blur's rows, one per column
+      int sum = 0;   // the blur's taps around x, slid along the row
+      if (shadow) {  // sums of the moved alpha over the blur's rows, one per column
         const std::uint8_t* moved[2 * r + 1];
         for (int k = -r; k <= r; ++k) moved[k + r] = alphaRow(y - dy + k) - dx;
         for (int x = x0 - r; x < x1 + r; ++x) {
@@ -394,28 +422,21 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
       for (int x = x0; x < x1; ++x) {
         const unsigned ha = a[x];
         unsigned sa = 0;
-        if (in.shadow) {
+        if (shadow) {
           sum += columns[x + r];
           const int tapSum = sum;
           sum -= columns[x - r];
           if (tapSum == 0 && ha == 0) continue;
           const unsigned s8 = kShadowOfTaps[std::size_t(tapSum)];
           if (ha == 0) {  // the shadow alone
-            row[x] = sc.shadowPixels[s8];
+            row[x] = shadowPixels[s8];
             continue;
           }
           sa = Div255(s8 * (255 - ha));
         }
         if (ha == 0) continue;
-        std::uint32_t hc = 0;
-        if (in.edgePixel)
-          hc = *in.edgePixel;
-        else if (pw > 0 && ph > 0)
-          hc = painted.at(std::clamp(x - ox, 0, pw - 1), by);
-        auto ch = [&](int shift) {
-          return Div255(((hc >> shift) & 0xFF) * ha + ((sp >> shift) & 0xFF) * sa) << shift;
-        };
-        row[x] = ((ha + sa) << 24) | ch(16) | ch(8) | ch(0);
+        const std::uint32_t hc = fixedEdge ? edgePixel : paintRow ? paintRow[std::clamp(x - ox, 0, pw - 1)] : 0;
+        row[x] = ((ha + sa) << 24) | Blend(hc, ha, sp, sa);
       }
     };
     // Between the binary runs.
