@@ -13,6 +13,13 @@ namespace {
 
 constexpr int kSamples = kCoverageSamples;
 
+// The coverage's loops over the sixteen sub-rows, four at a time where the processor has AVX2.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define NIMBHINT_SUBROWS_SIDE_BY_SIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define NIMBHINT_SUBROWS_SIDE_BY_SIDE
+#endif
+
 // t / 255 rounded to the nearest, for 0 <= t <= 255 * 255 * 2.
 constexpr unsigned Div255(unsigned t) {
   return (t + 128 + ((t + 128) >> 8)) >> 8;
@@ -21,7 +28,7 @@ constexpr unsigned Div255(unsigned t) {
 // sqrt(1 - d * d) at the sixteen sample heights of pixel row y, d how far into its corner
 // ellipse the height lies (0 beside the corners): how much of rx a corner leaves at that height.
 // Boxes of the same heights and corners share them.
-void CornerRoots(const RoundedBox& b, int y, int dy, double* root) {
+NIMBHINT_SUBROWS_SIDE_BY_SIDE void CornerRoots(const RoundedBox& b, int y, int dy, double* root) {
   const double upper = b.top + b.ry, lower = b.bottom - b.ry;
   if (upper <= lower) {  // a height lies in one corner at most: computed side by side
     const double ry = b.ry > 0 ? b.ry : 1.0, corners = b.ry > 0 ? 1.0 : 0.0;
@@ -47,7 +54,7 @@ void CornerRoots(const RoundedBox& b, int y, int dy, double* root) {
 // moved by (dx, dy): k0 > k1 where the sub-row misses it. Samples sit at (k + 0.5) / 16; those
 // inside [x0, x1], on it included. Indices beyond the row are pulled in to -1 and lastSample + 1,
 // which keeps every comparison between them. Branch-free, so that the sub-rows go side by side.
-void BoxSamples(const RoundedBox& b, int y, int dx, int dy, int lastSample, const double* root, int* k0,
+NIMBHINT_SUBROWS_SIDE_BY_SIDE void BoxSamples(const RoundedBox& b, int y, int dx, int dy, int lastSample, const double* root, int* k0,
                 int* k1) {
   const double lastK0 = lastSample + 1.0, lastK1 = lastSample;
   const double top = b.right > b.left ? b.top : HUGE_VAL;  // an empty box misses every sub-row
