@@ -90,8 +90,43 @@ inline std::uint32_t Blend(std::uint32_t c, unsigned ca, std::uint32_t d, unsign
   return rb | (g << 8);
 }
 
+// The rim of a run of pixels outside the binary region: the edge colour at the alpha.
+void ShadeRim(std::uint32_t* __restrict row, const std::uint8_t* __restrict a, int x0, int x1, bool fixedEdge,
+              std::uint32_t edgePixel, const std::uint32_t* __restrict paintRow, int ox, int pw) {
+  for (int x = x0; x < x1; ++x) {
+    const unsigned ha = a[x];
+    if (ha == 0) continue;
+    const std::uint32_t hc = fixedEdge ? edgePixel : paintRow ? paintRow[std::clamp(x - ox, 0, pw - 1)] : 0;
+    row[x] = (ha << 24) | Blend(hc, ha, 0, 0);
+  }
+}
+
+// The same over the shadow: `columns` holds the moved alpha's sums down the blur's rows.
+void ShadeRimAndShadow(std::uint32_t* __restrict row, const std::uint8_t* __restrict a,
+                       const int* __restrict columns, int x0, int x1, bool fixedEdge, std::uint32_t edgePixel,
+                       const std::uint32_t* __restrict paintRow, int ox, int pw, const ComposeScratch& sc,
+                       std::uint32_t sp) {
+  constexpr int r = kShadowBlurRadius;
+  const std::uint32_t* __restrict shadowPixel = sc.shadowPixel.data();
+  const std::uint8_t* __restrict shadowAlpha = sc.shadowAlpha.data();
+  int sum = 0;  // the blur's taps around x, slid along the row
+  for (int k = -r; k < r; ++k) sum += columns[x0 + k];
+  for (int x = x0; x < x1; ++x) {
+    sum += columns[x + r];
+    const int taps = sum;
+    sum -= columns[x - r];
+    const unsigned ha = a[x];
+    if (ha == 0) {  // the shadow alone, or nothing
+      row[x] = shadowPixel[taps];
+      continue;
+    }
+    const unsigned sa = Div255(shadowAlpha[taps] * (255 - ha));  // what the rim leaves of it
+    const std::uint32_t hc = fixedEdge ? edgePixel : paintRow ? paintRow[std::clamp(x - ox, 0, pw - 1)] : 0;
+    row[x] = ((ha + sa) << 24) | Blend(hc, ha, sp, sa);
+  }
+}
+
 // The shadow's alpha of a sum of the blur's taps of the moved alpha.
-constexpr int kShadowTaps = (2 * kShadowBlurRadius + 1) * (2 * kShadowBlurRadius + 1);
 constexpr auto kShadowOfTaps = [] {
   std::array<std::uint8_t, kShadowTaps * 255 + 1> t{};
   for (int sum = 0; sum <= kShadowTaps * 255; ++sum)
@@ -372,17 +407,18 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
   }
 
   const std::uint32_t sp = in.shadowPixel & 0x00FFFFFF;
-  if (in.shadow && sc.shadowFor != sp) {  // the shadow's premultiplied pixel at each alpha
+  if (in.shadow && sc.shadowFor != sp) {  // the shadow's premultiplied pixel at each sum of taps
     sc.shadowFor = sp;
-    for (unsigned sa = 0; sa < 256; ++sa) {
-      auto ch = [&](int shift) { return Div255(((sp >> shift) & 0xFF) * sa) << shift; };
-      sc.shadowPixels[sa] = sa ? (sa << 24) | ch(16) | ch(8) | ch(0) : 0;
+    std::array<std::uint32_t, kShadowOpacity + 1> ofAlpha;
+    for (unsigned sa = 0; sa <= kShadowOpacity; ++sa) ofAlpha[sa] = (sa << 24) | Blend(0, 0, sp, sa);
+    for (std::size_t sum = 0; sum < sc.shadowPixel.size(); ++sum) {
+      sc.shadowAlpha[sum] = kShadowOfTaps[sum];
+      sc.shadowPixel[sum] = ofAlpha[kShadowOfTaps[sum]];
     }
   }
   // Locals, so that the pixels written are not taken to change them.
   const bool shadow = in.shadow, fixedEdge = in.edgePixel.has_value();
   const std::uint32_t edgePixel = in.edgePixel.value_or(0);
-  const std::uint32_t* const shadowPixels = sc.shadowPixels.data();
   sc.columns.assign(std::size_t(w) + 2 * r, 0);
   int* columns = sc.columns.data() + r;  // columns[-r .. w + r)
   for (int y = 0; y < h; ++y) {
@@ -413,38 +449,20 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
     }
     // The rim's colour comes from the paint's nearest pixel of this row.
     const std::uint32_t* paintRow = !fixedEdge && pw > 0 && ph > 0 ? painted.row(by) : nullptr;
-    auto shade = [&, row, a](int x0, int x1) {
+    auto shade = [&](int x0, int x1) {
       if (x0 >= x1) return;
-      int sum = 0;   // the blur's taps around x, slid along the row
-      if (shadow) {  // sums of the moved alpha over the blur's rows, one per column
-        const std::uint8_t* moved[2 * r + 1];
-        for (int k = -r; k <= r; ++k) moved[k + r] = alphaRow(y - dy + k) - dx;
-        for (int x = x0 - r; x < x1 + r; ++x) {
-          int column = 0;
-          for (const std::uint8_t* m : moved) column += m[x];
-          columns[x] = column;
-        }
-        for (int k = -r; k < r; ++k) sum += columns[x0 + k];
+      if (!shadow) {
+        ShadeRim(row, a, x0, x1, fixedEdge, edgePixel, paintRow, ox, pw);
+        return;
       }
-      for (int x = x0; x < x1; ++x) {
-        const unsigned ha = a[x];
-        unsigned sa = 0;
-        if (shadow) {
-          sum += columns[x + r];
-          const int tapSum = sum;
-          sum -= columns[x - r];
-          if (tapSum == 0 && ha == 0) continue;
-          const unsigned s8 = kShadowOfTaps[std::size_t(tapSum)];
-          if (ha == 0) {  // the shadow alone
-            row[x] = shadowPixels[s8];
-            continue;
-          }
-          sa = Div255(s8 * (255 - ha));
-        }
-        if (ha == 0) continue;
-        const std::uint32_t hc = fixedEdge ? edgePixel : paintRow ? paintRow[std::clamp(x - ox, 0, pw - 1)] : 0;
-        row[x] = ((ha + sa) << 24) | Blend(hc, ha, sp, sa);
+      const std::uint8_t* moved[2 * r + 1];  // the moved alpha's rows under the blur
+      for (int k = -r; k <= r; ++k) moved[k + r] = alphaRow(y - dy + k) - dx;
+      for (int x = x0 - r; x < x1 + r; ++x) {
+        int column = 0;
+        for (const std::uint8_t* m : moved) column += m[x];
+        columns[x] = column;
       }
+      ShadeRimAndShadow(row, a, columns, x0, x1, fixedEdge, edgePixel, paintRow, ox, pw, sc, sp);
     };
     // Between the binary runs.
     int x = from;

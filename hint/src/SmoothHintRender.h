@@ -72,6 +72,11 @@ struct ComposeInput {
   std::uint32_t shadowPixel = 0;  // 0x00RRGGBB
 };
 
+// How far the shadow's soft edge reaches beyond the moved shape, and its strongest opacity.
+constexpr int kShadowBlurRadius = 1;
+constexpr int kShadowOpacity = 128;
+constexpr int kShadowTaps = (2 * kShadowBlurRadius + 1) * (2 * kShadowBlurRadius + 1);
+
 // Working memory of Compose, kept between paints.
 struct ComposeScratch {
   std::vector<std::uint8_t> alpha;  // the hint's alpha with a transparent border
@@ -79,13 +84,11 @@ struct ComposeScratch {
   std::vector<std::pair<int, int>> runs;
   std::vector<std::size_t> rowRuns;
   std::vector<int> columns;
-  std::uint32_t shadowFor = 0xFFFFFFFFu;          // the shadow colour shadowPixels are for
-  std::array<std::uint32_t, 256> shadowPixels{};  // premultiplied, one per alpha
+  std::uint32_t shadowFor = 0xFFFFFFFFu;  // the shadow colour of the tables below
+  std::array<std::uint8_t, kShadowTaps * 255 + 1> shadowAlpha{};   // the shadow's alpha of each sum of the blur's taps
+  std::array<std::uint32_t, kShadowTaps * 255 + 1> shadowPixel{};  // and its premultiplied pixel
 };
 
-// How far the shadow's soft edge reaches beyond the moved shape, and its strongest opacity.
-constexpr int kShadowBlurRadius = 1;
-constexpr int kShadowOpacity = 128;
 
 // Room the output needs around the shape's box: one pixel of rim on every side, and the shadow's
 // offset and softness on its side.
