@@ -126,6 +126,17 @@ void ShadeRimAndShadow(std::uint32_t* __restrict row, const std::uint8_t* __rest
   }
 }
 
+// The output's size and the painted box's; nothing when there is nothing to compose.
+struct Sizes {
+  int w, h, pw, ph;
+};
+std::optional<Sizes> SizesOf(const ComposeInput& in, const AlphaMask& edge, const gdi::Surface& out) {
+  const int w = edge.width, h = edge.height;
+  if (w <= 0 || h <= 0 || !in.painted || out.width() < w || out.height() < h) return std::nullopt;
+  return Sizes{w, h, std::min(in.paintedSize.cx, in.painted->width()),
+               std::min(in.paintedSize.cy, in.painted->height())};
+}
+
 // The shadow's alpha of a sum of the blur's taps of the moved alpha.
 constexpr auto kShadowOfTaps = [] {
   std::array<std::uint8_t, kShadowTaps * 255 + 1> t{};
@@ -338,11 +349,10 @@ Margins MarginsFor(bool shadow, gdi::POINT offset) {
 }
 
 void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, gdi::Surface& out) {
-  const int w = edge.width, h = edge.height;
-  if (w <= 0 || h <= 0 || !in.painted || out.width() < w || out.height() < h) return;
+  const auto sizes = SizesOf(in, edge, out);
+  if (!sizes) return;
+  const auto [w, h, pw, ph] = *sizes;
   const gdi::Surface& painted = *in.painted;
-  const int pw = std::min(in.paintedSize.cx, painted.width()),
-            ph = std::min(in.paintedSize.cy, painted.height());
   const int ox = in.origin.x, oy = in.origin.y;
   constexpr int r = kShadowBlurRadius;
   const int dx = in.shadow ? in.shadowOffset.x : 0, dy = in.shadow ? in.shadowOffset.y : 0;
@@ -477,11 +487,10 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
 }
 
 void ComposeReference(const ComposeInput& in, const AlphaMask& edge, gdi::Surface& out) {
-  const int w = edge.width, h = edge.height;
-  if (w <= 0 || h <= 0 || !in.painted || out.width() < w || out.height() < h) return;
+  const auto sizes = SizesOf(in, edge, out);
+  if (!sizes) return;
+  const auto [w, h, pw, ph] = *sizes;
   const gdi::Surface& painted = *in.painted;
-  const int pw = std::min(in.paintedSize.cx, painted.width()),
-            ph = std::min(in.paintedSize.cy, painted.height());
   const int ox = in.origin.x, oy = in.origin.y;
   // Today's window: the binary region, cut to the painted box.
   auto binary = [&](int x, int y) {
