@@ -322,7 +322,8 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
       for (std::size_t i = 0; i < n; ++i)
         if (sc.boxK0[i][j] <= sc.boxK1[i][j]) runs.push_back({sc.boxK0[i][j], sc.boxK1[i][j]});
       if (runs.size() < 2) continue;
-      std::sort(runs.begin(), runs.end(), [](const auto& p, const auto& q) { return p.k0 < q.k0; });
+      for (std::size_t i = 1; i < runs.size(); ++i)  // a few runs: insertion order
+        for (std::size_t k = i; k > 0 && runs[k].k0 < runs[k - 1].k0; --k) std::swap(runs[k], runs[k - 1]);
       std::size_t m = 0;
       for (const auto& r : runs) {
         if (m > 0 && r.k0 <= runs[m - 1].k1 + 1)
