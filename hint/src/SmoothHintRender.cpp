@@ -54,8 +54,8 @@ NIMBHINT_SUBROWS_SIDE_BY_SIDE void CornerRoots(const RoundedBox& b, int y, int d
 // moved by (dx, dy): k0 > k1 where the sub-row misses it. Samples sit at (k + 0.5) / 16; those
 // inside [x0, x1], on it included. Indices beyond the row are pulled in to -1 and lastSample + 1,
 // which keeps every comparison between them. Branch-free, so that the sub-rows go side by side.
-NIMBHINT_SUBROWS_SIDE_BY_SIDE void BoxSamples(const RoundedBox& b, int y, int dx, int dy, int lastSample, const double* root, int* k0,
-                int* k1) {
+NIMBHINT_SUBROWS_SIDE_BY_SIDE void BoxSamples(const RoundedBox& b, int y, int dx, int dy, int lastSample,
+                                              const double* root, int* k0, int* k1) {
   const double lastK0 = lastSample + 1.0, lastK1 = lastSample;
   const double top = b.right > b.left ? b.top : HUGE_VAL;  // an empty box misses every sub-row
   double v0[kSamples], v1[kSamples];
@@ -90,6 +90,14 @@ inline std::uint32_t Blend(std::uint32_t c, unsigned ca, std::uint32_t d, unsign
   return rb | (g << 8);
 }
 
+// The shadow's alpha of a sum of the blur's taps of the moved alpha.
+constexpr auto kShadowOfTaps = [] {
+  std::array<std::uint8_t, kShadowTaps * 255 + 1> t{};
+  for (int sum = 0; sum <= kShadowTaps * 255; ++sum)
+    t[std::size_t(sum)] = std::uint8_t((sum * kShadowOpacity + kShadowTaps * 255 / 2) / (kShadowTaps * 255));
+  return t;
+}();
+
 // The rim of a run of pixels outside the binary region: the edge colour at the alpha.
 void ShadeRim(std::uint32_t* __restrict row, const std::uint8_t* __restrict a, int x0, int x1, bool fixedEdge,
               std::uint32_t edgePixel, const std::uint32_t* __restrict paintRow, int ox, int pw) {
@@ -108,7 +116,6 @@ void ShadeRimAndShadow(std::uint32_t* __restrict row, const std::uint8_t* __rest
                        std::uint32_t sp) {
   constexpr int r = kShadowBlurRadius;
   const std::uint32_t* __restrict shadowPixel = sc.shadowPixel.data();
-  const std::uint8_t* __restrict shadowAlpha = sc.shadowAlpha.data();
   int sum = 0;  // the blur's taps around x, slid along the row
   for (int k = -r; k < r; ++k) sum += columns[x0 + k];
   for (int x = x0; x < x1; ++x) {
@@ -120,7 +127,7 @@ void ShadeRimAndShadow(std::uint32_t* __restrict row, const std::uint8_t* __rest
       row[x] = shadowPixel[taps];
       continue;
     }
-    const unsigned sa = Div255(shadowAlpha[taps] * (255 - ha));  // what the rim leaves of it
+    const unsigned sa = Div255(kShadowOfTaps[std::size_t(taps)] * (255 - ha));  // what the rim leaves of it
     const std::uint32_t hc = fixedEdge ? edgePixel : paintRow ? paintRow[std::clamp(x - ox, 0, pw - 1)] : 0;
     row[x] = ((ha + sa) << 24) | Blend(hc, ha, sp, sa);
   }
@@ -136,14 +143,6 @@ std::optional<Sizes> SizesOf(const ComposeInput& in, const AlphaMask& edge, cons
   return Sizes{w, h, std::min(in.paintedSize.cx, in.painted->width()),
                std::min(in.paintedSize.cy, in.painted->height())};
 }
-
-// The shadow's alpha of a sum of the blur's taps of the moved alpha.
-constexpr auto kShadowOfTaps = [] {
-  std::array<std::uint8_t, kShadowTaps * 255 + 1> t{};
-  for (int sum = 0; sum <= kShadowTaps * 255; ++sum)
-    t[std::size_t(sum)] = std::uint8_t((sum * kShadowOpacity + kShadowTaps * 255 / 2) / (kShadowTaps * 255));
-  return t;
-}();
 
 }  // namespace
 
@@ -275,7 +274,8 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
     double root[kSamples];
     for (std::size_t i = 0; i < n; ++i) {
       const RoundedBox& b = outline[i];
-      if (i == 0 || b.top != outline[i - 1].top || b.bottom != outline[i - 1].bottom || b.ry != outline[i - 1].ry)
+      if (i == 0 || b.top != outline[i - 1].top || b.bottom != outline[i - 1].bottom ||
+          b.ry != outline[i - 1].ry)
         CornerRoots(b, y, dy, root);
       BoxSamples(b, y, dx, dy, lastSample, root, sc.boxK0[i].data(), sc.boxK1[i].data());
     }
@@ -297,7 +297,8 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
       }
     for (int j = 0; j < kSamples && one; ++j) one = k0s[j] <= k1s[j];
     if (one) {
-      if (previous >= 0 && std::equal(k0s, k0s + kSamples, prevK0) && std::equal(k1s, k1s + kSamples, prevK1)) {
+      if (previous >= 0 && std::equal(k0s, k0s + kSamples, prevK0) &&
+          std::equal(k1s, k1s + kSamples, prevK1)) {
         std::memcpy(row, &out.at(0, previous), std::size_t(w));  // beside the corners
         previous = y;
         continue;
@@ -422,10 +423,8 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
     sc.shadowFor = sp;
     std::array<std::uint32_t, kShadowOpacity + 1> ofAlpha;
     for (unsigned sa = 0; sa <= kShadowOpacity; ++sa) ofAlpha[sa] = (sa << 24) | Blend(0, 0, sp, sa);
-    for (std::size_t sum = 0; sum < sc.shadowPixel.size(); ++sum) {
-      sc.shadowAlpha[sum] = kShadowOfTaps[sum];
+    for (std::size_t sum = 0; sum < sc.shadowPixel.size(); ++sum)
       sc.shadowPixel[sum] = ofAlpha[kShadowOfTaps[sum]];
-    }
   }
   // Locals, so that the pixels written are not taken to change them.
   const bool shadow = in.shadow, fixedEdge = in.edgePixel.has_value();
@@ -518,7 +517,8 @@ void ComposeReference(const ComposeInput& in, const AlphaMask& edge, gdi::Surfac
       if (in.shadow) {
         int taps = 0;
         for (int k = -r; k <= r; ++k)
-          for (int i = -r; i <= r; ++i) taps += int(alpha(x - in.shadowOffset.x + i, y - in.shadowOffset.y + k));
+          for (int i = -r; i <= r; ++i)
+            taps += int(alpha(x - in.shadowOffset.x + i, y - in.shadowOffset.y + k));
         s8 = kShadowOfTaps[std::size_t(taps)];
       }
       // The shadow shows through what the rim leaves.

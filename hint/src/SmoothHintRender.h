@@ -51,7 +51,7 @@ struct CoverageScratch {
   };
   std::vector<int> counts, full;
   std::vector<std::array<int, kCoverageSamples>> boxK0, boxK1;  // per box, per sub-row
-  std::vector<Samples> rows[kCoverageSamples];                   // one list of spans per sub-row
+  std::vector<Samples> rows[kCoverageSamples];                  // one list of spans per sub-row
 };
 void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaMask& out,
                      CoverageScratch& scratch);
@@ -84,11 +84,10 @@ struct ComposeScratch {
   std::vector<std::pair<int, int>> runs;
   std::vector<std::size_t> rowRuns;
   std::vector<int> columns;
-  std::uint32_t shadowFor = 0xFFFFFFFFu;  // the shadow colour of the tables below
-  std::array<std::uint8_t, kShadowTaps * 255 + 1> shadowAlpha{};   // the shadow's alpha of each sum of the blur's taps
-  std::array<std::uint32_t, kShadowTaps * 255 + 1> shadowPixel{};  // and its premultiplied pixel
+  std::uint32_t shadowFor = 0xFFFFFFFFu;  // the shadow colour shadowPixel is for
+  // The shadow's premultiplied pixel for each sum of the blur's taps of the moved alpha.
+  std::array<std::uint32_t, kShadowTaps * 255 + 1> shadowPixel{};
 };
-
 
 // Room the output needs around the shape's box: one pixel of rim on every side, and the shadow's
 // offset and softness on its side.

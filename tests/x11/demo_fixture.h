@@ -161,7 +161,8 @@ class XvfbTest : public ::testing::Test {
     ASSERT_TRUE(compositor_->Start(PathOf("xcompmgr"), Display()));
     const std::uint64_t end = NowMs() + 5000;
     while (!probe_->SelectionOwned("_NET_WM_CM_S0") && NowMs() < end) usleep(20000);
-    ASSERT_TRUE(probe_->SelectionOwned("_NET_WM_CM_S0")) << "xcompmgr did not start: " << compositor_->Stderr();
+    ASSERT_TRUE(probe_->SelectionOwned("_NET_WM_CM_S0"))
+        << "xcompmgr did not start: " << compositor_->Stderr();
   }
   void StopCompositor() {
     compositor_.reset();
