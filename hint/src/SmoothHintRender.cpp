@@ -62,8 +62,9 @@ NIMBHINT_SUBROWS_SIDE_BY_SIDE void BoxSamples(const RoundedBox& b, int y, int dx
   for (int j = 0; j < kSamples; ++j) {
     const double sy = y + (j + 0.5) / kSamples - dy;
     const double inset = b.rx - b.rx * root[j];
-    const double p = std::min(std::max((b.left + inset + dx) * kSamples - 0.5, 0.0), lastK0);
-    const double q = std::min(std::max((b.right - inset + dx) * kSamples - 0.5, -1.0), lastK1);
+    // std::max(lower bound, v) takes the bound for a NaN: no conversion below sees one.
+    const double p = std::min(std::max(0.0, (b.left + inset + dx) * kSamples - 0.5), lastK0);
+    const double q = std::min(std::max(-1.0, (b.right - inset + dx) * kSamples - 0.5), lastK1);
     const bool out = (sy < top) | (sy > b.bottom);
     v0[j] = out ? lastK0 : p;
     v1[j] = out ? -1.0 : q;
