@@ -118,7 +118,10 @@ void SmoothHint::Place(const ShapeKindRow* kind, gdi::HRGN shape, TRect& rect) {
 
 void SmoothHint::TextCoverage(smooth::AlphaMask& mask, int width, int height) {
   gdi::Surface* out = gdi::BitmapSurface(outBitmap_);
-  if (!out) return;
+  if (!out) {
+    std::fill(mask.a.begin(), mask.a.end(), std::uint8_t(0));
+    return;
+  }
   out->fill(0);
   const std::string& text = window_.FHintText;
   gdi::HGDIOBJ oldFont = gdi::SelectObject(outDC_, window_.Canvas().Font().Handle());
@@ -167,7 +170,7 @@ bool SmoothHint::Paint() {
   if (!sameEdge) {
     if (edge_.width != width || edge_.height != height) {
       edge_.width = width, edge_.height = height;
-      edge_.a.assign(std::size_t(width) * std::size_t(height), 0);
+      edge_.a.resize(std::size_t(width) * std::size_t(height));  // every pixel is written below
     }
     edgeOutline_ = outline_;
     edgeOrigin_ = {margins_.left, margins_.top};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace nimbhint::smooth {
 
@@ -12,69 +13,137 @@ namespace {
 
 constexpr int kSamples = kCoverageSamples;
 
+// The coverage's loops over the sixteen sub-rows, four at a time where the processor has AVX2.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define NIMBHINT_SUBROWS_SIDE_BY_SIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define NIMBHINT_SUBROWS_SIDE_BY_SIDE
+#endif
+
 // t / 255 rounded to the nearest, for 0 <= t <= 255 * 255 * 2.
 constexpr unsigned Div255(unsigned t) {
   return (t + 128 + ((t + 128) >> 8)) >> 8;
 }
 
-using Span = CoverageScratch::Span;
-
-// Rounding for the sample indices (the library calls cost more than the rest of a sub-row).
-std::int64_t FloorToInt(double v) {
-  const auto t = std::int64_t(v);
-  return double(t) > v ? t - 1 : t;
-}
-std::int64_t CeilToInt(double v) {
-  const auto t = std::int64_t(v);
-  return double(t) < v ? t + 1 : t;
-}
-
-// Whether every box's spans are the same for all sample heights in [y0, y1]: the heights lie
-// wholly above or below the box, or wholly beside its corners.
-bool Straight(std::span<const RoundedBox> outline, double y0, double y1) {
-  for (const RoundedBox& b : outline) {
-    const bool outside = y1 < b.top || y0 > b.bottom;
-    const bool beside = y0 >= b.top + b.ry && y1 <= b.bottom - b.ry;
-    if (!outside && !beside) return false;
+// sqrt(1 - d * d) at the sixteen sample heights of pixel row y, d how far into its corner
+// ellipse the height lies (0 beside the corners): how much of rx a corner leaves at that height.
+// Boxes of the same heights and corners share them.
+NIMBHINT_SUBROWS_SIDE_BY_SIDE void CornerRoots(const RoundedBox& b, int y, int dy, double* root) {
+  const double upper = b.top + b.ry, lower = b.bottom - b.ry;
+  if (upper <= lower) {  // a height lies in one corner at most: computed side by side
+    const double ry = b.ry > 0 ? b.ry : 1.0, corners = b.ry > 0 ? 1.0 : 0.0;
+    for (int j = 0; j < kSamples; ++j) {
+      const double sy = y + (j + 0.5) / kSamples - dy;
+      const double d = std::max(0.0, std::max(upper - sy, sy - lower)) / ry * corners;
+      root[j] = std::sqrt(std::max(0.0, 1.0 - d * d));
+    }
+    return;
   }
-  return true;
-}
-
-// The boxes' spans at height y, united into disjoint ones, in x order.
-void SpansAt(std::span<const RoundedBox> outline, double y, std::vector<Span>& out) {
-  out.clear();
-  for (const RoundedBox& b : outline) {
-    if (y < b.top || y > b.bottom || b.right <= b.left) continue;
-    double inset = 0;
+  for (int j = 0; j < kSamples; ++j) {  // corners taller than half the box: the upper one first
+    const double sy = y + (j + 0.5) / kSamples - dy;
     double d = 0;
-    if (b.ry > 0 && y < b.top + b.ry)
-      d = (b.top + b.ry - y) / b.ry;
-    else if (b.ry > 0 && y > b.bottom - b.ry)
-      d = (y - (b.bottom - b.ry)) / b.ry;
-    if (d > 0) inset = b.rx - b.rx * std::sqrt(std::max(0.0, 1.0 - d * d));
-    out.push_back({b.left + inset, b.right - inset});
+    if (b.ry > 0 && sy < upper)
+      d = (upper - sy) / b.ry;
+    else if (b.ry > 0 && sy > lower)
+      d = (sy - lower) / b.ry;
+    root[j] = std::sqrt(std::max(0.0, 1.0 - d * d));
   }
-  if (out.size() < 2) return;
-  for (std::size_t i = 1; i < out.size(); ++i)  // a few spans: insertion order
-    for (std::size_t k = i; k > 0 && out[k].x0 < out[k - 1].x0; --k) std::swap(out[k], out[k - 1]);
-  std::size_t n = 0;
-  for (const Span& s : out) {
-    if (n > 0 && s.x0 <= out[n - 1].x1)
-      out[n - 1].x1 = std::max(out[n - 1].x1, s.x1);
-    else
-      out[n++] = s;
+}
+
+// The first and last sample that each sub-row of pixel row y has inside the box, the outline
+// moved by (dx, dy): k0 > k1 where the sub-row misses it. Samples sit at (k + 0.5) / 16; those
+// inside [x0, x1], on it included. Indices beyond the row are pulled in to -1 and lastSample + 1,
+// which keeps every comparison between them. Branch-free, so that the sub-rows go side by side.
+NIMBHINT_SUBROWS_SIDE_BY_SIDE void BoxSamples(const RoundedBox& b, int y, int dx, int dy, int lastSample,
+                                              const double* root, int* k0, int* k1) {
+  const double lastK0 = lastSample + 1.0, lastK1 = lastSample;
+  const double top = b.right > b.left ? b.top : HUGE_VAL;  // an empty box misses every sub-row
+  double v0[kSamples], v1[kSamples];
+  for (int j = 0; j < kSamples; ++j) {
+    const double sy = y + (j + 0.5) / kSamples - dy;
+    const double inset = b.rx - b.rx * root[j];
+    // std::max(lower bound, v) takes the bound for a NaN: no conversion below sees one.
+    const double p = std::min(std::max(0.0, (b.left + inset + dx) * kSamples - 0.5), lastK0);
+    const double q = std::min(std::max(-1.0, (b.right - inset + dx) * kSamples - 0.5), lastK1);
+    const bool out = (sy < top) | (sy > b.bottom);
+    v0[j] = out ? lastK0 : p;
+    v1[j] = out ? -1.0 : q;
   }
-  out.resize(n);
+  // Ceiling and floor: t = trunc(v) and v differ by at least 2^-22 when they differ (v < 2^31),
+  // which the factor makes a whole 1.
+  for (int j = 0; j < kSamples; ++j) {
+    const double c = double(int(v0[j])), f = double(int(v1[j]));
+    v0[j] = c + std::min(1.0, (v0[j] - c) * 0x1p60);
+    v1[j] = f - std::min(1.0, std::max(0.0, (f - v1[j]) * 0x1p60));
+  }
+  for (int j = 0; j < kSamples; ++j) {
+    k0[j] = int(v0[j]);
+    k1[j] = int(v1[j]);
+  }
+}
+
+// (c * ca + d * da) / 255 rounded, each of the three channels, for ca + da <= 255: red and blue
+// side by side in 16-bit lanes (no lane passes 255 * 255), green alone.
+inline std::uint32_t Blend(std::uint32_t c, unsigned ca, std::uint32_t d, unsigned da) {
+  std::uint32_t rb = (c & 0xFF00FFu) * ca + (d & 0xFF00FFu) * da + 0x800080u;
+  rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+  const unsigned g = Div255(((c >> 8) & 0xFF) * ca + ((d >> 8) & 0xFF) * da);
+  return rb | (g << 8);
 }
 
 // The shadow's alpha of a sum of the blur's taps of the moved alpha.
-constexpr int kShadowTaps = (2 * kShadowBlurRadius + 1) * (2 * kShadowBlurRadius + 1);
 constexpr auto kShadowOfTaps = [] {
   std::array<std::uint8_t, kShadowTaps * 255 + 1> t{};
   for (int sum = 0; sum <= kShadowTaps * 255; ++sum)
     t[std::size_t(sum)] = std::uint8_t((sum * kShadowOpacity + kShadowTaps * 255 / 2) / (kShadowTaps * 255));
   return t;
 }();
+
+// The rim of a run of pixels outside the binary region: the edge colour at the alpha.
+void ShadeRim(std::uint32_t* __restrict row, const std::uint8_t* __restrict a, int x0, int x1, bool fixedEdge,
+              std::uint32_t edgePixel, const std::uint32_t* __restrict paintRow, int ox, int pw) {
+  for (int x = x0; x < x1; ++x) {
+    const unsigned ha = a[x];
+    if (ha == 0) continue;
+    const std::uint32_t hc = fixedEdge ? edgePixel : paintRow ? paintRow[std::clamp(x - ox, 0, pw - 1)] : 0;
+    row[x] = (ha << 24) | Blend(hc, ha, 0, 0);
+  }
+}
+
+// The same over the shadow: `columns` holds the moved alpha's sums down the blur's rows.
+void ShadeRimAndShadow(std::uint32_t* __restrict row, const std::uint8_t* __restrict a,
+                       const int* __restrict columns, int x0, int x1, bool fixedEdge, std::uint32_t edgePixel,
+                       const std::uint32_t* __restrict paintRow, int ox, int pw, const ComposeScratch& sc,
+                       std::uint32_t sp) {
+  constexpr int r = kShadowBlurRadius;
+  const std::uint32_t* __restrict shadowPixel = sc.shadowPixel.data();
+  int sum = 0;  // the blur's taps around x, slid along the row
+  for (int k = -r; k < r; ++k) sum += columns[x0 + k];
+  for (int x = x0; x < x1; ++x) {
+    sum += columns[x + r];
+    const int taps = sum;
+    sum -= columns[x - r];
+    const unsigned ha = a[x];
+    if (ha == 0) {  // the shadow alone, or nothing
+      row[x] = shadowPixel[taps];
+      continue;
+    }
+    const unsigned sa = Div255(kShadowOfTaps[std::size_t(taps)] * (255 - ha));  // what the rim leaves of it
+    const std::uint32_t hc = fixedEdge ? edgePixel : paintRow ? paintRow[std::clamp(x - ox, 0, pw - 1)] : 0;
+    row[x] = ((ha + sa) << 24) | Blend(hc, ha, sp, sa);
+  }
+}
+
+// The output's size and the painted box's; nothing when there is nothing to compose.
+struct Sizes {
+  int w, h, pw, ph;
+};
+std::optional<Sizes> SizesOf(const ComposeInput& in, const AlphaMask& edge, const gdi::Surface& out) {
+  const int w = edge.width, h = edge.height;
+  if (w <= 0 || h <= 0 || !in.painted || out.width() < w || out.height() < h) return std::nullopt;
+  return Sizes{w, h, std::min(in.paintedSize.cx, in.painted->width()),
+               std::min(in.paintedSize.cy, in.painted->height())};
+}
 
 }  // namespace
 
@@ -113,43 +182,69 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
       }
     return;
   }
+  if (std::int64_t(w) * kSamples > std::numeric_limits<int>::max() / 2) {  // no window is this wide
+    std::fill(out.a.begin(), out.a.end(), std::uint8_t(0));
+    return;
+  }
+  double top = HUGE_VAL, bottom = -HUGE_VAL;  // the rows any box reaches
+  for (const RoundedBox& b : outline) top = std::min(top, b.top), bottom = std::max(bottom, b.bottom);
+  const int lastSample = w * kSamples - 1;
   sc.counts.assign(std::size_t(w) + 1, 0);
   sc.full.assign(std::size_t(w) + 1, 0);  // differences of the whole pixels' counts
-  using Samples = CoverageScratch::Samples;
   std::vector<int>& counts = sc.counts;
   std::vector<int>& full = sc.full;
-  std::vector<Span>& spans = sc.spans;
-  auto& rows = sc.rows;
-  std::vector<CoverageScratch::Ends>& ends = sc.ends;
-  const std::int64_t lastSample = std::int64_t(w) * kSamples - 1;
   // Counts one span's end pixels from the sub-rows' first and last samples, the pixels between
   // whole: on the left every sub-row's span runs on beyond b, on the right it starts before c.
-  auto countEnds = [&](std::uint8_t* row, const std::int64_t* k0s, const std::int64_t* k1s, std::int64_t a,
-                       std::int64_t b, std::int64_t c, std::int64_t d) {
+  auto countEnds = [&](std::uint8_t* row, const int* k0s, const int* k1s, int a, int b, int c, int d) {
     for (int j = 0; j < kSamples; ++j) {
-      const std::int64_t p0 = k0s[j] / kSamples;
-      counts[std::size_t(p0)] += int(kSamples - k0s[j] % kSamples);
-      full[std::size_t(p0 + 1)] += kSamples;
+      const int p0 = k0s[j] / kSamples;
+      counts[std::size_t(p0)] += kSamples - k0s[j] % kSamples;
+      full[std::size_t(p0) + 1] += kSamples;
     }
     int run = 0;
-    for (std::int64_t x = a; x <= b; ++x) {
+    for (int x = a; x <= b; ++x) {
       run += full[std::size_t(x)];
       row[x] = AlphaOfSamples(counts[std::size_t(x)] + run);
       counts[std::size_t(x)] = full[std::size_t(x)] = 0;
     }
     full[std::size_t(b) + 1] = 0;
     for (int j = 0; j < kSamples; ++j) {
-      const std::int64_t p1 = k1s[j] / kSamples;
-      counts[std::size_t(p1)] += int(k1s[j] % kSamples + 1);
+      const int p1 = k1s[j] / kSamples;
+      counts[std::size_t(p1)] += k1s[j] % kSamples + 1;
       full[std::size_t(c)] += kSamples;
       full[std::size_t(p1)] -= kSamples;
     }
     std::fill(row + b + 1, row + c, std::uint8_t(255));
     run = 0;
-    for (std::int64_t x = c; x <= d; ++x) {
+    for (int x = c; x <= d; ++x) {
       run += full[std::size_t(x)];
       row[x] = AlphaOfSamples(counts[std::size_t(x)] + run);
       counts[std::size_t(x)] = full[std::size_t(x)] = 0;
+    }
+  };
+  // Any spans: each sample run counted into its pixels.
+  auto countRuns = [&](std::uint8_t* row) {
+    int first = w, last = -1;  // the pixels this row touched
+    for (const auto& r : sc.rows)
+      for (const CoverageScratch::Samples& s : r) {
+        const int p0 = s.k0 / kSamples, p1 = s.k1 / kSamples;
+        first = std::min(first, p0);
+        last = std::max(last, p1);
+        if (p0 == p1) {
+          counts[std::size_t(p0)] += s.k1 - s.k0 + 1;
+          continue;
+        }
+        counts[std::size_t(p0)] += kSamples - s.k0 % kSamples;
+        counts[std::size_t(p1)] += s.k1 % kSamples + 1;
+        full[std::size_t(p0) + 1] += kSamples;
+        full[std::size_t(p1)] -= kSamples;
+      }
+    int run = 0;
+    for (int x = first; x <= last; ++x) {
+      run += full[std::size_t(x)];
+      row[x] = AlphaOfSamples(std::min(counts[std::size_t(x)] + run, kSamples * kSamples));
+      counts[std::size_t(x)] = 0;
+      full[std::size_t(x)] = 0;
     }
   };
   // Boxes with whole-pixel tops and bottoms about one middle (an ellipse, the two lobes) are their
@@ -163,6 +258,12 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
       });
   const std::int64_t mirror =
       mirrored ? std::int64_t(outline[0].top + outline[0].bottom) - 1 + 2 * std::int64_t(dy) : -1;
+  const std::size_t n = outline.size();
+  sc.boxK0.resize(n);
+  sc.boxK1.resize(n);
+  int k0s[kSamples], k1s[kSamples];  // the row's span per sub-row, when it has one
+  int previous = -1;                 // the last row computed from one span per sub-row
+  int prevK0[kSamples], prevK1[kSamples];
   for (int y = 0; y < out.height; ++y) {
     std::uint8_t* row = &out.at(0, y);
     if (mirrored && mirror - y >= 0 && mirror - y < y) {
@@ -170,134 +271,71 @@ void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaM
       continue;
     }
     std::fill_n(row, w, std::uint8_t(0));
-    if (outline.size() == 1 && outline[0].right > outline[0].left) {
-      // One box (an ellipse, a rounded rectangle): one span per sub-row, computed in place.
-      const RoundedBox& box = outline[0];
-      std::int64_t k0s[kSamples], k1s[kSamples];
-      std::int64_t a = w, b = -1, c = w, d = -1;
-      bool spans16 = true;
-      for (int j = 0; j < kSamples && spans16; ++j) {
-        const double sy = y + (j + 0.5) / kSamples - dy;
-        if (sy < box.top || sy > box.bottom) {
-          spans16 = false;
-          break;
-        }
-        double t = 0;
-        if (box.ry > 0 && sy < box.top + box.ry)
-          t = (box.top + box.ry - sy) / box.ry;
-        else if (box.ry > 0 && sy > box.bottom - box.ry)
-          t = (sy - (box.bottom - box.ry)) / box.ry;
-        const double inset = t > 0 ? box.rx - box.rx * std::sqrt(std::max(0.0, 1.0 - t * t)) : 0;
-        k0s[j] = std::max<std::int64_t>(0, CeilToInt((box.left + inset + dx) * kSamples - 0.5));
-        k1s[j] = std::min(lastSample, FloorToInt((box.right - inset + dx) * kSamples - 0.5));
+    if (y + 1 - dy <= top || y - dy > bottom) continue;  // no sample height of this row in any box
+    double root[kSamples];
+    for (std::size_t i = 0; i < n; ++i) {
+      const RoundedBox& b = outline[i];
+      if (i == 0 || b.top != outline[i - 1].top || b.bottom != outline[i - 1].bottom ||
+          b.ry != outline[i - 1].ry)
+        CornerRoots(b, y, dy, root);
+      BoxSamples(b, y, dx, dy, lastSample, root, sc.boxK0[i].data(), sc.boxK1[i].data());
+    }
+    // The union of the boxes' spans in each sub-row, while it is one span in every sub-row.
+    std::copy_n(sc.boxK0[0].data(), kSamples, k0s);
+    std::copy_n(sc.boxK1[0].data(), kSamples, k1s);
+    bool one = true;
+    for (std::size_t i = 1; i < n; ++i)
+      for (int j = 0; j < kSamples; ++j) {
+        const int b0 = sc.boxK0[i][j], b1 = sc.boxK1[i][j];
+        if (b0 > b1) continue;
         if (k0s[j] > k1s[j]) {
-          spans16 = false;
-          break;
-        }
-        const std::int64_t p0 = k0s[j] / kSamples, p1 = k1s[j] / kSamples;
-        a = std::min(a, p0), b = std::max(b, p0), c = std::min(c, p1), d = std::max(d, p1);
-      }
-      if (spans16 && b < c) {
-        countEnds(row, k0s, k1s, a, b, c, d);
-        continue;
-      }
-    }
-    const bool straight = Straight(outline, y + 0.5 / kSamples - dy, y + (kSamples - 0.5) / kSamples - dy);
-    if (outline.size() > 1) {
-      // Boxes whose union is one span in every sub-row (the two lobes but near their tips): the
-      // ends counted as for one box, without the sub-rows' span lists.
-      std::int64_t k0s[kSamples], k1s[kSamples];
-      std::int64_t a = w, b = -1, c = w, d = -1;
-      bool one = true;
-      for (int j = 0; j < kSamples && one; ++j) {
-        if (!straight || j == 0) {
-          SpansAt(outline, y + (j + 0.5) / kSamples - dy, spans);
-          if (spans.size() != 1) {
-            one = false;
-            break;
-          }
-          k0s[j] = std::max<std::int64_t>(0, CeilToInt((spans[0].x0 + dx) * kSamples - 0.5));
-          k1s[j] = std::min(lastSample, FloorToInt((spans[0].x1 + dx) * kSamples - 0.5));
-          if (k0s[j] > k1s[j]) {
-            one = false;
-            break;
-          }
+          k0s[j] = b0, k1s[j] = b1;
+        } else if (std::max(k0s[j], b0) <= std::min(k1s[j], b1) + 1) {
+          k0s[j] = std::min(k0s[j], b0), k1s[j] = std::max(k1s[j], b1);
         } else {
-          k0s[j] = k0s[0], k1s[j] = k1s[0];
+          one = false;
         }
-        const std::int64_t p0 = k0s[j] / kSamples, p1 = k1s[j] / kSamples;
+      }
+    for (int j = 0; j < kSamples && one; ++j) one = k0s[j] <= k1s[j];
+    if (one) {
+      if (previous >= 0 && std::equal(k0s, k0s + kSamples, prevK0) &&
+          std::equal(k1s, k1s + kSamples, prevK1)) {
+        std::memcpy(row, &out.at(0, previous), std::size_t(w));  // beside the corners
+        previous = y;
+        continue;
+      }
+      int a = w, b = -1, c = w, d = -1;
+      for (int j = 0; j < kSamples; ++j) {
+        const int p0 = k0s[j] / kSamples, p1 = k1s[j] / kSamples;
         a = std::min(a, p0), b = std::max(b, p0), c = std::min(c, p1), d = std::max(d, p1);
       }
-      if (one && b < c) {
+      if (b < c) {
         countEnds(row, k0s, k1s, a, b, c, d);
+        previous = y;
+        std::copy_n(k0s, kSamples, prevK0);
+        std::copy_n(k1s, kSamples, prevK1);
         continue;
       }
     }
+    // Several spans or ends that meet: each sub-row's sample runs, united, counted.
     for (int j = 0; j < kSamples; ++j) {
-      if (straight && j > 0) {
-        rows[j] = rows[0];
-        continue;
+      auto& runs = sc.rows[j];
+      runs.clear();
+      for (std::size_t i = 0; i < n; ++i)
+        if (sc.boxK0[i][j] <= sc.boxK1[i][j]) runs.push_back({sc.boxK0[i][j], sc.boxK1[i][j]});
+      if (runs.size() < 2) continue;
+      for (std::size_t i = 1; i < runs.size(); ++i)  // a few runs: insertion order
+        for (std::size_t k = i; k > 0 && runs[k].k0 < runs[k - 1].k0; --k) std::swap(runs[k], runs[k - 1]);
+      std::size_t m = 0;
+      for (const auto& r : runs) {
+        if (m > 0 && r.k0 <= runs[m - 1].k1 + 1)
+          runs[m - 1].k1 = std::max(runs[m - 1].k1, r.k1);
+        else
+          runs[m++] = r;
       }
-      SpansAt(outline, y + (j + 0.5) / kSamples - dy, spans);
-      rows[j].clear();
-      for (const Span& s : spans) {
-        // Samples sit at (k + 0.5) / 16; those inside [x0, x1], on it included.
-        const std::int64_t k0 = std::max<std::int64_t>(0, CeilToInt((s.x0 + dx) * kSamples - 0.5));
-        const std::int64_t k1 = std::min(lastSample, FloorToInt((s.x1 + dx) * kSamples - 0.5));
-        if (k0 <= k1) rows[j].push_back({k0, k1});
-      }
+      runs.resize(m);
     }
-    // The common case: every sub-row has the same spans, each span's left ends all lie left of
-    // its right ends and the spans keep apart. Then only the end pixels are counted (through
-    // differences: on the left every sub-row's span runs on beyond the last left end, on the
-    // right it starts before the first right end) and the pixels between are whole.
-    const std::size_t n = rows[0].size();
-    bool regular = n > 0;
-    ends.assign(n, {w, -1, w, -1});
-    for (const auto& r : rows) {
-      if (r.size() != n) {
-        regular = false;
-        break;
-      }
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::int64_t p0 = r[i].k0 / kSamples, p1 = r[i].k1 / kSamples;
-        CoverageScratch::Ends& e = ends[i];
-        e.a = std::min(e.a, p0), e.b = std::max(e.b, p0), e.c = std::min(e.c, p1), e.d = std::max(e.d, p1);
-      }
-    }
-    for (std::size_t i = 0; regular && i < n; ++i)
-      regular = ends[i].b < ends[i].c && (i + 1 == n || ends[i].d < ends[i + 1].a);
-    if (regular) {
-      for (std::size_t i = 0; i < n; ++i) {
-        const CoverageScratch::Ends& e = ends[i];
-        std::int64_t k0s[kSamples], k1s[kSamples];
-        for (int j = 0; j < kSamples; ++j) k0s[j] = rows[j][i].k0, k1s[j] = rows[j][i].k1;
-        countEnds(row, k0s, k1s, e.a, e.b, e.c, e.d);
-      }
-      continue;
-    }
-    std::int64_t first = w, last = -1;  // the pixels this row touched
-    for (const auto& r : rows)
-      for (const Samples& s : r) {
-        const std::int64_t p0 = s.k0 / kSamples, p1 = s.k1 / kSamples;
-        first = std::min(first, p0);
-        last = std::max(last, p1);
-        if (p0 == p1) {
-          counts[std::size_t(p0)] += int(s.k1 - s.k0 + 1);
-          continue;
-        }
-        counts[std::size_t(p0)] += int(kSamples - s.k0 % kSamples);
-        counts[std::size_t(p1)] += int(s.k1 % kSamples + 1);
-        full[std::size_t(p0 + 1)] += kSamples;
-        full[std::size_t(p1)] -= kSamples;
-      }
-    int run = 0;
-    for (std::int64_t x = first; x <= last; ++x) {
-      run += full[std::size_t(x)];
-      row[x] = AlphaOfSamples(std::min(counts[std::size_t(x)] + run, kSamples * kSamples));
-      counts[std::size_t(x)] = 0;
-      full[std::size_t(x)] = 0;
-    }
+    countRuns(row);
   }
 }
 
@@ -314,11 +352,10 @@ Margins MarginsFor(bool shadow, gdi::POINT offset) {
 }
 
 void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, gdi::Surface& out) {
-  const int w = edge.width, h = edge.height;
-  if (w <= 0 || h <= 0 || !in.painted || out.width() < w || out.height() < h) return;
+  const auto sizes = SizesOf(in, edge, out);
+  if (!sizes) return;
+  const auto [w, h, pw, ph] = *sizes;
   const gdi::Surface& painted = *in.painted;
-  const int pw = std::min(in.paintedSize.cx, painted.width()),
-            ph = std::min(in.paintedSize.cy, painted.height());
   const int ox = in.origin.x, oy = in.origin.y;
   constexpr int r = kShadowBlurRadius;
   const int dx = in.shadow ? in.shadowOffset.x : 0, dy = in.shadow ? in.shadowOffset.y : 0;
@@ -327,9 +364,16 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
   // the binary region opaque.
   const int pad = r + std::max(std::abs(dx), std::abs(dy));
   const int aw = w + 2 * pad, ah = h + 2 * pad;
-  sc.alpha.assign(std::size_t(aw) * ah, 0);
+  sc.alpha.resize(std::size_t(aw) * ah);
   auto alphaRow = [&](int y) { return sc.alpha.data() + std::size_t(y + pad) * aw + pad; };
-  for (int y = 0; y < h; ++y) std::copy_n(edge.a.data() + std::size_t(y) * w, w, alphaRow(y));
+  std::fill_n(sc.alpha.data(), std::size_t(aw) * pad, std::uint8_t(0));
+  std::fill_n(alphaRow(h) - pad, std::size_t(aw) * pad, std::uint8_t(0));
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = alphaRow(y);
+    std::fill_n(row - pad, pad, std::uint8_t(0));
+    std::copy_n(edge.a.data() + std::size_t(y) * w, w, row);
+    std::fill_n(row + w, pad, std::uint8_t(0));
+  }
 
   // The binary region's runs, row by row in x order (band order gives that).
   sc.rowRuns.assign(std::size_t(h) + 1, 0);
@@ -376,13 +420,16 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
   }
 
   const std::uint32_t sp = in.shadowPixel & 0x00FFFFFF;
-  if (in.shadow && sc.shadowFor != sp) {  // the shadow's premultiplied pixel at each alpha
+  if (in.shadow && sc.shadowFor != sp) {  // the shadow's premultiplied pixel at each sum of taps
     sc.shadowFor = sp;
-    for (unsigned sa = 0; sa < 256; ++sa) {
-      auto ch = [&](int shift) { return Div255(((sp >> shift) & 0xFF) * sa) << shift; };
-      sc.shadowPixels[sa] = sa ? (sa << 24) | ch(16) | ch(8) | ch(0) : 0;
-    }
+    std::array<std::uint32_t, kShadowOpacity + 1> ofAlpha;
+    for (unsigned sa = 0; sa <= kShadowOpacity; ++sa) ofAlpha[sa] = (sa << 24) | Blend(0, 0, sp, sa);
+    for (std::size_t sum = 0; sum < sc.shadowPixel.size(); ++sum)
+      sc.shadowPixel[sum] = ofAlpha[kShadowOfTaps[sum]];
   }
+  // Locals, so that the pixels written are not taken to change them.
+  const bool shadow = in.shadow, fixedEdge = in.edgePixel.has_value();
+  const std::uint32_t edgePixel = in.edgePixel.value_or(0);
   sc.columns.assign(std::size_t(w) + 2 * r, 0);
   int* columns = sc.columns.data() + r;  // columns[-r .. w + r)
   for (int y = 0; y < h; ++y) {
@@ -411,45 +458,22 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
       from = std::max(from, 0);
       to = std::min(to, w);
     }
+    // The rim's colour comes from the paint's nearest pixel of this row.
+    const std::uint32_t* paintRow = !fixedEdge && pw > 0 && ph > 0 ? painted.row(by) : nullptr;
     auto shade = [&](int x0, int x1) {
       if (x0 >= x1) return;
-      int sum = 0;      // the blur's taps around x, slid along the row
-      if (in.shadow) {  // sums of the moved alpha over the blur's rows, one per column
-        const std::uint8_t* moved[2 * r + 1];
-        for (int k = -r; k <= r; ++k) moved[k + r] = alphaRow(y - dy + k) - dx;
-        for (int x = x0 - r; x < x1 + r; ++x) {
-          int column = 0;
-          for (const std::uint8_t* m : moved) column += m[x];
-          columns[x] = column;
-        }
-        for (int k = -r; k < r; ++k) sum += columns[x0 + k];
+      if (!shadow) {
+        ShadeRim(row, a, x0, x1, fixedEdge, edgePixel, paintRow, ox, pw);
+        return;
       }
-      for (int x = x0; x < x1; ++x) {
-        const unsigned ha = a[x];
-        unsigned sa = 0;
-        if (in.shadow) {
-          sum += columns[x + r];
-          const int tapSum = sum;
-          sum -= columns[x - r];
-          if (tapSum == 0 && ha == 0) continue;
-          const unsigned s8 = kShadowOfTaps[std::size_t(tapSum)];
-          if (ha == 0) {  // the shadow alone
-            row[x] = sc.shadowPixels[s8];
-            continue;
-          }
-          sa = Div255(s8 * (255 - ha));
-        }
-        if (ha == 0) continue;
-        std::uint32_t hc = 0;
-        if (in.edgePixel)
-          hc = *in.edgePixel;
-        else if (pw > 0 && ph > 0)
-          hc = painted.at(std::clamp(x - ox, 0, pw - 1), by);
-        auto ch = [&](int shift) {
-          return Div255(((hc >> shift) & 0xFF) * ha + ((sp >> shift) & 0xFF) * sa) << shift;
-        };
-        row[x] = ((ha + sa) << 24) | ch(16) | ch(8) | ch(0);
+      const std::uint8_t* moved[2 * r + 1];  // the moved alpha's rows under the blur
+      for (int k = -r; k <= r; ++k) moved[k + r] = alphaRow(y - dy + k) - dx;
+      for (int x = x0 - r; x < x1 + r; ++x) {
+        int column = 0;
+        for (const std::uint8_t* m : moved) column += m[x];
+        columns[x] = column;
       }
+      ShadeRimAndShadow(row, a, columns, x0, x1, fixedEdge, edgePixel, paintRow, ox, pw, sc, sp);
     };
     // Between the binary runs.
     int x = from;
@@ -461,6 +485,55 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
     }
     shade(x, to);
   }
+}
+
+void ComposeReference(const ComposeInput& in, const AlphaMask& edge, gdi::Surface& out) {
+  const auto sizes = SizesOf(in, edge, out);
+  if (!sizes) return;
+  const auto [w, h, pw, ph] = *sizes;
+  const gdi::Surface& painted = *in.painted;
+  const int ox = in.origin.x, oy = in.origin.y;
+  // Today's window: the binary region, cut to the painted box.
+  auto binary = [&](int x, int y) {
+    const int bx = x - ox, by = y - oy;
+    if (bx < 0 || by < 0 || bx >= pw || by >= ph) return false;
+    for (const gdi::RECT& rc : in.binary)
+      if (bx >= rc.left && bx < rc.right && by >= rc.top && by < rc.bottom) return true;
+    return false;
+  };
+  auto alpha = [&](int x, int y) -> unsigned {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+    return binary(x, y) ? 255 : edge.at(x, y);
+  };
+  constexpr int r = kShadowBlurRadius;
+  const std::uint32_t sp = in.shadowPixel & 0x00FFFFFF;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (binary(x, y)) {
+        out.set(x, y, painted.at(x - ox, y - oy) | 0xFF000000u);
+        continue;
+      }
+      const unsigned ha = alpha(x, y);
+      unsigned s8 = 0;  // the shadow: the hint's alpha moved by the offset, blurred, faded
+      if (in.shadow) {
+        int taps = 0;
+        for (int k = -r; k <= r; ++k)
+          for (int i = -r; i <= r; ++i)
+            taps += int(alpha(x - in.shadowOffset.x + i, y - in.shadowOffset.y + k));
+        s8 = kShadowOfTaps[std::size_t(taps)];
+      }
+      // The shadow shows through what the rim leaves.
+      const unsigned sa = Div255(s8 * (255 - ha));
+      std::uint32_t hc = 0;
+      if (in.edgePixel)
+        hc = *in.edgePixel;
+      else if (pw > 0 && ph > 0)
+        hc = painted.at(std::clamp(x - ox, 0, pw - 1), std::clamp(y - oy, 0, ph - 1));
+      auto ch = [&](int shift) {
+        return Div255(((hc >> shift) & 0xFF) * ha + ((sp >> shift) & 0xFF) * sa) << shift;
+      };
+      out.set(x, y, ((ha + sa) << 24) | ch(16) | ch(8) | ch(0));
+    }
 }
 
 }  // namespace nimbhint::smooth

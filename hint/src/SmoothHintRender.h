@@ -46,19 +46,12 @@ constexpr int kCoverageSamples = 16;
 
 // Working memory of OutlineCoverage, kept between calls.
 struct CoverageScratch {
-  struct Span {
-    double x0, x1;
-  };
   struct Samples {
-    std::int64_t k0, k1;  // the samples of one sub-row's span, inclusive
-  };
-  struct Ends {
-    std::int64_t a, b, c, d;  // the pixels of a span's left ends [a, b] and right ends [c, d]
+    int k0, k1;  // the samples of one sub-row's span, inclusive
   };
   std::vector<int> counts, full;
-  std::vector<Span> spans;
-  std::vector<Samples> rows[kCoverageSamples];  // one list of spans per sub-row
-  std::vector<Ends> ends;
+  std::vector<std::array<int, kCoverageSamples>> boxK0, boxK1;  // per box, per sub-row
+  std::vector<Samples> rows[kCoverageSamples];                  // one list of spans per sub-row
 };
 void OutlineCoverage(std::span<const RoundedBox> outline, int dx, int dy, AlphaMask& out,
                      CoverageScratch& scratch);
@@ -79,6 +72,11 @@ struct ComposeInput {
   std::uint32_t shadowPixel = 0;  // 0x00RRGGBB
 };
 
+// How far the shadow's soft edge reaches beyond the moved shape, and its strongest opacity.
+constexpr int kShadowBlurRadius = 1;
+constexpr int kShadowOpacity = 128;
+constexpr int kShadowTaps = (2 * kShadowBlurRadius + 1) * (2 * kShadowBlurRadius + 1);
+
 // Working memory of Compose, kept between paints.
 struct ComposeScratch {
   std::vector<std::uint8_t> alpha;  // the hint's alpha with a transparent border
@@ -86,13 +84,10 @@ struct ComposeScratch {
   std::vector<std::pair<int, int>> runs;
   std::vector<std::size_t> rowRuns;
   std::vector<int> columns;
-  std::uint32_t shadowFor = 0xFFFFFFFFu;          // the shadow colour shadowPixels are for
-  std::array<std::uint32_t, 256> shadowPixels{};  // premultiplied, one per alpha
+  std::uint32_t shadowFor = 0xFFFFFFFFu;  // the shadow colour shadowPixel is for
+  // The shadow's premultiplied pixel for each sum of the blur's taps of the moved alpha.
+  std::array<std::uint32_t, kShadowTaps * 255 + 1> shadowPixel{};
 };
-
-// How far the shadow's soft edge reaches beyond the moved shape, and its strongest opacity.
-constexpr int kShadowBlurRadius = 1;
-constexpr int kShadowOpacity = 128;
 
 // Room the output needs around the shape's box: one pixel of rim on every side, and the shadow's
 // offset and softness on its side.
@@ -105,5 +100,7 @@ Margins MarginsFor(bool shadow, gdi::POINT shadowOffset);
 // the binary region the paint at full opacity, outside it the rim colour at the outline's
 // coverage `edge`, beneath both the shadow; pixels are 0xAARRGGBB with premultiplied colour.
 void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& scratch, gdi::Surface& out);
+// The same picture pixel by pixel, straight from its definition: what Compose must equal.
+void ComposeReference(const ComposeInput& in, const AlphaMask& edge, gdi::Surface& out);
 
 }  // namespace nimbhint::smooth

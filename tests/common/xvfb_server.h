@@ -16,13 +16,18 @@
 
 namespace xvfbtest {
 
-inline bool InPath(const std::string& program) {
+// Where the program lies on the PATH; empty when nowhere.
+inline std::string PathOf(const std::string& program) {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path ? path : "/usr/bin:/bin");
   std::string dir;
   while (std::getline(dirs, dir, ':'))
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  return false;
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return dir + "/" + program;
+  return {};
+}
+
+inline bool InPath(const std::string& program) {
+  return !PathOf(program).empty();
 }
 
 inline std::uint64_t NowMs() {

@@ -1,6 +1,7 @@
 // The demo on a real X server: each test starts its own Xvfb (with Openbox when a test asks for a
-// window manager), runs Project1's form on it in this process, moves the real pointer with
-// xdotool and reads back from the server what a user would see.
+// window manager, with xcompmgr when it asks for a compositing manager), runs Project1's form on
+// it in this process, moves the real pointer with xdotool and reads back from the server what a
+// user would see.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -111,6 +112,7 @@ struct ServerSetup {
   Xvfb::Options screen;
   std::string resources;  // the root's RESOURCE_MANAGER ("Xft.dpi:\t192\n"), written before anything connects
   bool windowManager = false;
+  bool compositor = false;  // a compositing manager owning _NET_WM_CM_S0
 };
 
 class XvfbTest : public ::testing::Test {
@@ -122,6 +124,8 @@ class XvfbTest : public ::testing::Test {
       GTEST_SKIP() << "xdotool is not installed (apt-get install xdotool); demo X11 tests skipped";
     if (Setup().windowManager && !WindowManager::Installed())
       GTEST_SKIP() << "openbox is not installed (apt-get install openbox); window manager tests skipped";
+    if (Setup().compositor && !InPath("xcompmgr"))
+      GTEST_SKIP() << "xcompmgr is not installed (apt-get install xcompmgr); compositor tests skipped";
     StartServer(Setup());
   }
   void TearDown() override { StopServer(); }
@@ -140,13 +144,32 @@ class XvfbTest : public ::testing::Test {
       wm_ = std::make_unique<WindowManager>();
       ASSERT_TRUE(wm_->Start(server_->display(), *probe_, &why)) << why;
     }
+    if (setup.compositor) StartCompositor();
   }
   void StopServer() {
+    compositor_.reset();
     wm_.reset();
     probe_.reset();
     server_.reset();
   }
   const std::string& Display() const { return server_->display(); }
+
+  // The compositing manager, started or stopped while the test runs; each returns once the
+  // selection shows it.
+  void StartCompositor() {
+    compositor_ = std::make_unique<ChildProgram>();
+    ASSERT_TRUE(compositor_->Start(PathOf("xcompmgr"), Display()));
+    const std::uint64_t end = NowMs() + 5000;
+    while (!probe_->SelectionOwned("_NET_WM_CM_S0") && NowMs() < end) usleep(20000);
+    ASSERT_TRUE(probe_->SelectionOwned("_NET_WM_CM_S0"))
+        << "xcompmgr did not start: " << compositor_->Stderr();
+  }
+  void StopCompositor() {
+    compositor_.reset();
+    const std::uint64_t end = NowMs() + 5000;
+    while (probe_->SelectionOwned("_NET_WM_CM_S0") && NowMs() < end) usleep(20000);
+    ASSERT_FALSE(probe_->SelectionOwned("_NET_WM_CM_S0")) << "xcompmgr did not stop";
+  }
 
   void Xdo(const std::string& args) {
     const std::string cmd = "DISPLAY=" + Display() + " xdotool " + args + " >/dev/null 2>&1";
@@ -156,6 +179,7 @@ class XvfbTest : public ::testing::Test {
   std::unique_ptr<Xvfb> server_;
   std::unique_ptr<Probe> probe_;
   std::unique_ptr<WindowManager> wm_;
+  std::unique_ptr<ChildProgram> compositor_;
 };
 
 // Project1's start-up in this process, on the X11 backend: the class library, the form unit, the
@@ -184,6 +208,8 @@ class DemoOnX11Test : public XvfbTest {
     Application->CreateForm(demo::Form1);
     ASSERT_NE(demo::Form1, nullptr);
     ASSERT_EQ(Application->MainForm(), demo::Form1);
+    BeforeShow();
+    if (HasFatalFailure()) return;
     demo::Form1->Show();
     const std::uint32_t face = gdi::PixelFromColorRef(gdi::GetSysColor(gdi::COLOR_BTNFACE));
     const TPoint empty = Form()->ClientToScreen(EmptyFormPoint());
@@ -216,6 +242,9 @@ class DemoOnX11Test : public XvfbTest {
     }
     desktop_.reset();
   }
+
+  // The form is made and not yet shown: settings a test wants from the start go here.
+  virtual void BeforeShow() {}
 
   // Empty form area (client coordinates): no control lies under it, and the form's own ShowHint
   // is false. The form's layout grows with the screen's density.

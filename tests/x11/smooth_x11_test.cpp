@@ -2,183 +2,77 @@
 // the hint window gets a 32-bit ARGB visual, the screen shows its antialiased rim and its shadow;
 // when the compositor stops, the next hint is the binary window again, and when it starts again
 // the next hint is smooth again.
-#include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
-#include "Unit1.h"
-#include "xvfb_fixture.h"
+#include "demo_fixture.h"
 
 namespace {
 
 using namespace x11test;
-using gdi::RECT;
-using gdi::Surface;
-using vcl::Application;
-using vcl::TControl;
-using vcl::TPoint;
-
-constexpr TPoint kEmptyFormPoint{560, 240};
-constexpr int kHintTimeoutMs = 5000;
-
-std::string Which(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const std::string file = dirs.substr(start, end - start) + "/" + program;
-    if (end > start && access(file.c_str(), X_OK) == 0) return file;
-    start = end + 1;
-  }
-  return {};
-}
 
 double Luma(std::uint32_t px) {
   return 0.299 * ((px >> 16) & 0xFF) + 0.587 * ((px >> 8) & 0xFF) + 0.114 * (px & 0xFF);
 }
 
-struct Hint {
-  XWindow xid = 0;
-  RECT box{};
-  std::vector<RECT> region;  // window coordinates
-  Surface before, screen;
-};
-
-class SmoothOnX11Test : public ::testing::Test {
+// The demo with Smooth on from the start, on a server with a compositing manager.
+class SmoothOnX11Test : public DemoOnX11Test {
  protected:
-  void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "xcompmgr"})
-      if (!InPath(tool))
-        GTEST_SKIP() << tool << " is not installed (scripts/bootstrap); smooth X11 tests skipped";
-    std::string why;
-    if (!server_.Start(&why)) GTEST_SKIP() << "cannot start Xvfb: " << why;
-    probe_ = std::make_unique<Probe>(server_.display());
-    ASSERT_TRUE(probe_->ok());
-    StartCompositor();
-    if (HasFatalFailure()) return;
-    std::string error;
-    auto backend = gdi::CreateX11Backend(server_.display().c_str(), &error);
-    ASSERT_NE(backend, nullptr) << error;
-    desktop_ = std::make_unique<gdi::Desktop>(clock_, std::move(backend));
-    vcl::StartUp(*desktop_);
-    started_ = true;
-    demo::RegisterUnit1();
-    Application->Initialize();
-    Application->CreateForm(demo::Form1);
-    ASSERT_NE(demo::Form1, nullptr);
-    demo::Form1->NimbH->SetSmooth(true);
-    demo::Form1->Show();
-    const std::uint32_t face = gdi::PixelFromColorRef(gdi::GetSysColor(gdi::COLOR_BTNFACE));
-    const TPoint empty = demo::Form1->ClientToScreen(kEmptyFormPoint);
-    ASSERT_TRUE(Pump([&] {
-      Surface px = probe_->Grab({empty.X, empty.Y, empty.X + 1, empty.Y + 1});
-      return !px.empty() && px.at(0, 0) == face;
-    })) << "the form did not appear";
+  ServerSetup Setup() const override {
+    ServerSetup s;
+    s.compositor = true;
+    return s;
   }
-  void TearDown() override {
-    if (started_) {
-      vcl::ShutDown();
-      demo::Form1 = nullptr;
-    }
-    desktop_.reset();
-    compositor_.reset();
-    probe_.reset();
-    server_.Stop();
-  }
+  void BeforeShow() override { Settings()->SetSmooth(true); }
 
-  void StartCompositor() {
-    compositor_ = std::make_unique<ChildProgram>();
-    ASSERT_TRUE(compositor_->Start(Which("xcompmgr"), server_.display()));
-    const std::uint64_t end = NowMs() + 5000;
-    while (!probe_->SelectionOwned("_NET_WM_CM_S0") && NowMs() < end) usleep(20000);
-    ASSERT_TRUE(probe_->SelectionOwned("_NET_WM_CM_S0"))
-        << "xcompmgr did not start: " << compositor_->Stderr();
-  }
-  void StopCompositor() {
-    compositor_.reset();
-    const std::uint64_t end = NowMs() + 5000;
-    while (probe_->SelectionOwned("_NET_WM_CM_S0") && NowMs() < end) usleep(20000);
-    ASSERT_FALSE(probe_->SelectionOwned("_NET_WM_CM_S0"));
-  }
-
-  bool Pump(const std::function<bool()>& done, int timeoutMs = 3000) {
-    const std::uint64_t end = NowMs() + std::uint64_t(timeoutMs);
-    for (;;) {
-      Application->ProcessMessages();
-      if (done()) return true;
-      if (NowMs() >= end) return false;
-      desktop_->backend().WaitForEvents(clock_.NowMs() + 10);
-    }
-  }
-  void Xdo(const std::string& args) {
-    const std::string cmd = "DISPLAY=" + server_.display() + " xdotool " + args + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  }
-  void MovePointer(TPoint p) { Xdo("mousemove --sync " + std::to_string(p.X) + " " + std::to_string(p.Y)); }
-  bool HintVisible() const {
-    vcl::THintWindow* w = Application->HintWindow();
-    return w && w->HandleAllocated() && gdi::IsWindowVisible(w->Handle());
-  }
-  void LeaveToEmptyArea() {
-    MovePointer(demo::Form1->ClientToScreen(kEmptyFormPoint));
-    ASSERT_TRUE(Pump([&] { return !HintVisible(); }));
-    Pump([] { return false; }, 300);  // the form repaints, the compositor follows
+  void Leave() {
+    LeaveToEmptyArea();
+    Settle(200);  // the compositor follows the form's repaint
   }
 
   // Rests on the control until its hint shows on the server: inside the window region the
-  // screen shows the hint's own pixels (opaque there, binary or smooth).
-  Hint RestOn(const TControl* c) {
-    Hint h;
-    MovePointer(c->ClientToScreen(vcl::Point(c->Width() / 2, c->Height() / 2)));
-    Pump([] { return false; }, 100);
+  // screen shows the hint's own pixels (opaque there, binary or smooth); outside it the rim and
+  // the shadow, which the binary fixture's check would take for a fault.
+  ShownHint RestOn(const TControl* c) {
+    ShownHint h;
+    MovePointer(CentreOf(c));
+    Settle(100);
     h.before = probe_->GrabScreen();
     const bool ok = Pump(
         [&] {
           if (!HintVisible()) return false;
-          const gdi::HWND hwnd = Application->HintWindow()->Handle();
-          gdi::GetWindowRect(hwnd, &h.box);
-          gdi::HRGN rgn = gdi::CreateRectRgn(0, 0, 0, 0);
-          h.region = gdi::GetWindowRgn(hwnd, rgn) == gdi::ERROR ? std::vector<RECT>{} : gdi::RegionRects(rgn);
+          h.hwnd = Application->HintWindow()->Handle();
+          gdi::GetWindowRect(h.hwnd, &h.box);
+          Rgn rgn(gdi::CreateRectRgn(0, 0, 0, 0));
+          h.region =
+              gdi::GetWindowRgn(h.hwnd, rgn.h) == gdi::ERROR ? std::vector<RECT>{} : gdi::RegionRects(rgn.h);
           h.xid = probe_->FindPopupAt(h.box);
-          if (!h.xid || !probe_->Viewable(h.xid) || h.region.empty()) {
-            gdi::DeleteObject(rgn);
-            return false;
-          }
-          const Surface own = desktop_->CaptureWindow(hwnd);
+          if (!h.xid || !probe_->Viewable(h.xid) || h.region.empty()) return false;
+          const Surface own = desktop_->CaptureWindow(h.hwnd);
           h.screen = probe_->GrabScreen();
-          bool shows = true;
           for (const RECT& r : h.region)
-            for (int y = r.top; y < r.bottom && shows; ++y)
-              for (int x = r.left; x < r.right && shows; ++x)
-                shows = h.screen.at(h.box.left + x, h.box.top + y) == (own.at(x, y) & 0xFFFFFF);
-          gdi::DeleteObject(rgn);
-          return shows;
+            for (int y = r.top; y < r.bottom; ++y)
+              for (int x = r.left; x < r.right; ++x)
+                if (h.screen.at(h.box.left + x, h.box.top + y) != (own.at(x, y) & 0xFFFFFF)) return false;
+          return true;
         },
         kHintTimeoutMs);
     EXPECT_TRUE(ok) << "the hint over " << c->Name() << " did not show on the server";
     return h;
   }
 
-  static bool InRegion(const Hint& h, int x, int y) {
+  static bool InRegion(const ShownHint& h, int x, int y) {
     for (const RECT& r : h.region)
       if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
     return false;
   }
-
-  Xvfb server_;
-  std::unique_ptr<Probe> probe_;
-  std::unique_ptr<ChildProgram> compositor_;
-  gdi::SteadyClock clock_;
-  std::unique_ptr<gdi::Desktop> desktop_;
-  bool started_ = false;
 };
 
 TEST_F(SmoothOnX11Test, EllipseHintIsAnArgbWindowWithARimAndAShadowOnTheScreen) {
-  LeaveToEmptyArea();
-  const Hint h = RestOn(demo::Form1->Button5);
+  Leave();
+  const ShownHint h = RestOn(Form()->Button5);
   if (HasFailure()) return;
   auto info = probe_->Info(h.xid);
   ASSERT_TRUE(info);
@@ -228,17 +122,17 @@ TEST_F(SmoothOnX11Test, ScreenshotOfEverySmoothShape) {
   const std::string dir = env && *env ? env : NIMBHINT_BINARY_DIR "/x11-screenshots";
   std::filesystem::create_directories(dir);
   RECT form{};
-  gdi::GetWindowRect(demo::Form1->Handle(), &form);
-  const TControl* group = demo::Form1->rgShapeKind;
+  gdi::GetWindowRect(Form()->Handle(), &form);
+  const TControl* group = Form()->rgShapeKind;
   const TPoint g = group->ClientToScreen(vcl::Point(0, 0));
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(names[i]);
-    const TControl* item = demo::Form1->rgShapeKind->Buttons(i);
-    MovePointer(item->ClientToScreen(vcl::Point(item->Width() / 2, item->Height() / 2)));
+    const TControl* item = Form()->rgShapeKind->Buttons(i);
+    MovePointer(CentreOf(item));
     Xdo("click 1");
-    ASSERT_TRUE(Pump([&] { return demo::Form1->rgShapeKind->ItemIndex() == i; }));
-    LeaveToEmptyArea();
-    const Hint h = RestOn(demo::Form1->btnHasFrame);
+    ASSERT_TRUE(Pump([&] { return Form()->rgShapeKind->ItemIndex() == i; }));
+    Leave();
+    const ShownHint h = RestOn(Form()->btnHasFrame);
     if (HasFailure()) return;
     EXPECT_EQ(probe_->Info(h.xid)->depth, 32);
     const int pad = 8;
@@ -248,20 +142,20 @@ TEST_F(SmoothOnX11Test, ScreenshotOfEverySmoothShape) {
     std::string error;
     EXPECT_TRUE(gdi::WritePng(probe_->Grab(crop), dir + "/hint-smooth-" + names[i] + ".png", &error))
         << error;
-    LeaveToEmptyArea();
+    Leave();
   }
 }
 
 TEST_F(SmoothOnX11Test, TheNextHintFollowsTheCompositorStoppingAndStarting) {
-  LeaveToEmptyArea();
-  Hint h = RestOn(demo::Form1->Button5);
+  Leave();
+  ShownHint h = RestOn(Form()->Button5);
   if (HasFailure()) return;
   EXPECT_EQ(probe_->Info(h.xid)->depth, 32);
-  LeaveToEmptyArea();
+  Leave();
 
   StopCompositor();
-  Pump([] { return false; }, 300);  // the pointer stays on the empty area
-  h = RestOn(demo::Form1->Button5);
+  Settle(300);  // the pointer stays on the empty area
+  h = RestOn(Form()->Button5);
   if (HasFailure()) return;
   EXPECT_EQ(probe_->Info(h.xid)->depth, 24) << "without a compositor: the ordinary visual";
   EXPECT_EQ(RectsText(probe_->Shape(h.xid, ShapeKind::Bounding)), RectsText(h.region))
@@ -273,11 +167,11 @@ TEST_F(SmoothOnX11Test, TheNextHintFollowsTheCompositorStoppingAndStarting) {
         ASSERT_EQ(h.screen.at(h.box.left + x, h.box.top + y), h.before.at(h.box.left + x, h.box.top + y))
             << "outside the shape the screen beneath, at " << x << "," << y;
       }
-  LeaveToEmptyArea();
+  Leave();
 
   StartCompositor();
-  Pump([] { return false; }, 300);
-  h = RestOn(demo::Form1->Button5);
+  Settle(300);
+  h = RestOn(Form()->Button5);
   if (HasFailure()) return;
   EXPECT_EQ(probe_->Info(h.xid)->depth, 32) << "the compositor is back";
 }
@@ -288,9 +182,9 @@ TEST_F(SmoothOnX11Test, FadesInOnlyWhereXSettingsAskForAnimations) {
   for (bool animations : {true, false}) {
     SCOPED_TRACE(animations ? "Net/EnableAnimations 1" : "Net/EnableAnimations 0");
     probe_->PublishAnimations(animations);
-    LeaveToEmptyArea();
-    const TControl* c = demo::Form1->Button5;
-    MovePointer(c->ClientToScreen(vcl::Point(c->Width() / 2, c->Height() / 2)));
+    Leave();
+    const TControl* c = Form()->Button5;
+    MovePointer(CentreOf(c));
     unsigned long lowest = ~0ul;
     XWindow xid = 0;
     ASSERT_TRUE(Pump(

@@ -26,6 +26,7 @@ namespace x11test {
 
 using xvfbtest::InPath;
 using xvfbtest::NowMs;
+using xvfbtest::PathOf;
 using xvfbtest::StopChild;
 using xvfbtest::Xvfb;
 
