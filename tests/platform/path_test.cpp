@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "draw/path_internal.h"
 #include "draw/text_internal.h"
 #include "dc_fixture.h"
 #include "text_fixture.h"
