@@ -4,7 +4,7 @@
 // The kept region belongs to the face because the face fixes everything that shapes a glyph's
 // outline (file, size, hinting, rendering mode) and is shared by the logical fonts that resolve
 // alike; it lives and goes with the glyph's outline and coverage. It is bounded as the coverage
-// is: a region of more than kMaxKeptRegionBoxes boxes (a glyph of several hundred pixels) is built
+// is: a region of more than kMaxKeptPathRegionBoxes boxes (a glyph of several hundred pixels) is built
 // again on each use instead, so a face keeps at most 256 such regions of at most 16 KB.
 #include <cstdint>
 #include <vector>
@@ -15,8 +15,6 @@
 namespace gdi::detail {
 
 namespace {
-
-constexpr std::size_t kMaxKeptRegionBoxes = 1024;
 
 // A strike's glyph: the pixels TextOutA paints (coverage above 0) as rectangles, one figure. A run
 // of set pixels continues the rectangle above it when the row above had the same run, so a stem
@@ -99,7 +97,7 @@ const std::vector<pixman_box32_t>* FontFace::KeptPathRegion(unsigned char byte) 
   Glyph& g = *glyphs_[byte];
   if (g.pathRegionState == Glyph::PathRegion::NotBuilt) {
     if (!BuildPathRegion(byte, g.pathRegion)) return nullptr;
-    if (g.pathRegion.size() <= kMaxKeptRegionBoxes) {
+    if (g.pathRegion.size() <= kMaxKeptPathRegionBoxes) {
       g.pathRegion.shrink_to_fit();
       g.pathRegionState = Glyph::PathRegion::Kept;
     } else {

@@ -26,7 +26,7 @@ struct Band {
 };
 
 // Insertion sort, linear when the values come nearly in order; a full sort when they do not.
-void SortNearlySorted(std::vector<std::int32_t>& v) {
+void SortNearlySorted(std::span<std::int32_t> v) {
   std::size_t budget = 4 * v.size() + 64;
   for (std::size_t i = 1; i < v.size(); ++i) {
     const std::int32_t x = v[i];
@@ -44,58 +44,89 @@ void SortNearlySorted(std::vector<std::int32_t>& v) {
   }
 }
 
+// The distinct values of v, sorted, with a table from value to rank when they span few values.
+struct Heights {
+  std::vector<std::int32_t> sorted;
+  std::vector<std::uint32_t> rank;  // rank[y - lo], when not empty
+  std::int32_t lo = 0;
+
+  explicit Heights(std::vector<std::int32_t>& v) {
+    const auto [mn, mx] = std::minmax_element(v.begin(), v.end());
+    const std::int64_t range = std::int64_t(*mx) - *mn + 1;
+    if (range > std::int64_t(v.size()) * 4 + 1024) {
+      std::sort(v.begin(), v.end());
+      v.erase(std::unique(v.begin(), v.end()), v.end());
+      sorted.swap(v);
+      return;
+    }
+    lo = *mn;
+    rank.assign(std::size_t(range), 0);
+    for (std::int32_t y : v) rank[std::size_t(y - lo)] = 1;
+    for (std::size_t i = 0; i < rank.size(); ++i)
+      if (rank[i]) {
+        rank[i] = std::uint32_t(sorted.size());
+        sorted.push_back(std::int32_t(i + std::size_t(lo)));
+      }
+  }
+  std::uint32_t RankOf(std::int32_t y) const {
+    if (!rank.empty()) return rank[std::size_t(y - lo)];
+    return std::uint32_t(std::lower_bound(sorted.begin(), sorted.end(), y) - sorted.begin());
+  }
+};
+
 }  // namespace
 
 void ParityOfRegions(std::span<const PlacedBoxes> pieces, std::vector<pixman_box32_t>& out) {
+  std::size_t boxCount = 0;
+  for (const PlacedBoxes& p : pieces) boxCount += p.boxes.size();
+  if (boxCount == 0) return;
   std::vector<Band> bands;
-  std::vector<std::int32_t> heights;
+  bands.reserve(boxCount);
+  std::vector<std::int32_t> ys;
+  ys.reserve(2 * boxCount);
   for (const PlacedBoxes& p : pieces) {
     const std::span<const pixman_box32_t> b = p.boxes;
     for (std::size_t i = 0; i < b.size();) {
       std::size_t j = i + 1;
       while (j < b.size() && b[j].y1 == b[i].y1) ++j;
       bands.push_back({b[i].y1 + p.dy, b[i].y2 + p.dy, &b[i], std::uint32_t(j - i), p.dx});
-      heights.push_back(bands.back().y1);
-      heights.push_back(bands.back().y2);
+      ys.push_back(bands.back().y1);
+      ys.push_back(bands.back().y2);
       i = j;
     }
   }
-  if (bands.empty()) return;
-  std::sort(heights.begin(), heights.end());
-  heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
-  const std::size_t stretches = heights.size() - 1;
-  auto stretchOf = [&](std::int32_t y) {
-    return std::size_t(std::lower_bound(heights.begin(), heights.end(), y) - heights.begin());
-  };
+  const Heights heights(ys);
+  const std::vector<std::int32_t>& h = heights.sorted;
+  const std::size_t stretches = h.size() - 1;
 
   // The span ends of every stretch of heights, gathered stretch by stretch in piece order.
-  std::vector<std::uint32_t> start(stretches + 1, 0);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> reach(bands.size());
-  for (std::size_t i = 0; i < bands.size(); ++i) {
-    reach[i] = {std::uint32_t(stretchOf(bands[i].y1)), std::uint32_t(stretchOf(bands[i].y2))};
-    for (std::uint32_t s = reach[i].first; s < reach[i].second; ++s) start[s + 1] += 2 * bands[i].count;
+  std::vector<std::uint32_t> start(stretches + 2, 0);
+  for (Band& b : bands) {
+    // From here on y1 and y2 are the band's first and last stretch, plus one.
+    b.y1 = std::int32_t(heights.RankOf(b.y1));
+    b.y2 = std::int32_t(heights.RankOf(b.y2));
+    for (std::int32_t s = b.y1; s < b.y2; ++s) start[std::size_t(s) + 2] += 2 * b.count;
   }
-  for (std::size_t s = 1; s <= stretches; ++s) start[s] += start[s - 1];
+  for (std::size_t s = 2; s < start.size(); ++s) start[s] += start[s - 1];
   std::vector<std::int32_t> ends(start.back());
-  std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-  for (std::size_t i = 0; i < bands.size(); ++i) {
-    const Band& b = bands[i];
-    for (std::uint32_t s = reach[i].first; s < reach[i].second; ++s) {
-      std::int32_t* e = ends.data() + fill[s];
+  for (const Band& b : bands) {
+    for (std::int32_t s = b.y1; s < b.y2; ++s) {
+      std::uint32_t& at = start[std::size_t(s) + 1];
+      std::int32_t* e = ends.data() + at;
       for (std::uint32_t k = 0; k < b.count; ++k) {
         *e++ = b.first[k].x1 + b.dx;
         *e++ = b.first[k].x2 + b.dx;
       }
-      fill[s] += 2 * b.count;
+      at += 2 * b.count;
     }
   }
+  // Now stretch s has the ends [start[s], start[s + 1]).
 
-  std::vector<std::int32_t> row;
   std::vector<std::pair<std::int32_t, std::int32_t>> spans, above;
   std::size_t aboveFirst = 0;  // where the band above begins in out
   std::int32_t aboveBottom = 0;
   for (std::size_t s = 0; s < stretches; ++s) {
-    row.assign(ends.begin() + start[s], ends.begin() + start[s + 1]);
+    const std::span<std::int32_t> row(ends.data() + start[s], ends.data() + start[s + 1]);
     SortNearlySorted(row);
     spans.clear();
     for (std::size_t k = 0; k + 1 < row.size(); k += 2) {
@@ -106,7 +137,7 @@ void ParityOfRegions(std::span<const PlacedBoxes> pieces, std::vector<pixman_box
       else
         spans.emplace_back(x1, x2);
     }
-    const std::int32_t y1 = heights[s], y2 = heights[s + 1];
+    const std::int32_t y1 = h[s], y2 = h[s + 1];
     if (spans.empty()) {
       above.clear();
       continue;

@@ -28,6 +28,9 @@ inline constexpr const char* kBuiltInFontConfigName = "the built-in fonts.conf";
 
 class FontSystem;
 
+// A glyph's region in paths is kept with its face up to this many boxes (16 KB).
+inline constexpr std::size_t kMaxKeptPathRegionBoxes = 1024;
+
 // One glyph at the face's size, hinted. Coordinates are y-down pixels relative to the pen on the
 // baseline.
 struct Glyph {
@@ -70,8 +73,8 @@ struct FontFace {
   bool RenderCoverage(unsigned char byte, std::vector<std::uint8_t>& scratch);
 
   // The region a glyph fills in a path with its pen at (0, 0), as canonical boxes
-  // (glyph_path.cpp). Built on first use and kept with the face, unless it has more boxes than
-  // are kept (then nullptr, and BuildPathRegion builds it each time; false when out of memory).
+  // (glyph_path.cpp). Built on first use and kept with the face, unless it has more than
+  // kMaxKeptPathRegionBoxes boxes (then nullptr, and BuildPathRegion builds it each time; false when out of memory).
   const std::vector<pixman_box32_t>* KeptPathRegion(unsigned char byte);
   bool BuildPathRegion(unsigned char byte, std::vector<pixman_box32_t>& out);
 
