@@ -53,7 +53,12 @@ std::vector<std::uint32_t> PixelTable(std::span<const COLORREF> colors) {
   return px;
 }
 
+// Runs of a few pixels (a letter's strokes) are copied in place, cheaper than the call.
 void CopyPixels(std::uint32_t* to, const std::uint32_t* from, I64 n) {
+  if (n <= 8) {
+    for (I64 i = 0; i < n; ++i) to[i] = from[i];
+    return;
+  }
   std::memcpy(to, from, std::size_t(n) * sizeof *to);
 }
 

@@ -42,7 +42,7 @@ void Difference(const Spans& a, const Spans& b, Spans& out) {
 }
 
 // Paints spans over rows through the clip, in surface coordinates; the rows asked for never go
-// back up, so the clip is walked once.
+// back up, so the clip is walked once and each of its bands turned into spans once.
 class ClipPainter {
  public:
   ClipPainter(const pixman_region32_t& clip, Surface& s, std::uint32_t px) : s_(s), px_(px) {
@@ -54,10 +54,14 @@ class ClipPainter {
     if (spans.empty()) return;
     while (box_ != end_ && box_->y2 <= top) ++box_;
     for (const pixman_box32_t* b = box_; b != end_ && b->y1 < bottom;) {
-      const pixman_box32_t* bandEnd = b + 1;
-      while (bandEnd != end_ && bandEnd->y1 == b->y1) ++bandEnd;
-      clip_.clear();
-      for (const pixman_box32_t* c = b; c != bandEnd; ++c) clip_.push_back({c->x1, c->x2});
+      if (b != clipBand_) {
+        clipBand_ = b;
+        clipBandEnd_ = b + 1;
+        while (clipBandEnd_ != end_ && clipBandEnd_->y1 == b->y1) ++clipBandEnd_;
+        clip_.clear();
+        for (const pixman_box32_t* c = b; c != clipBandEnd_; ++c) clip_.push_back({c->x1, c->x2});
+      }
+      const pixman_box32_t* bandEnd = clipBandEnd_;
       Intersection(spans, clip_, parts_);
       const I64 y1 = std::max<I64>(top, b->y1), y2 = std::min<I64>(bottom, b->y2);
       if (!parts_.empty() && y1 < y2) {
@@ -76,6 +80,8 @@ class ClipPainter {
   Surface& s_;
   std::uint32_t px_;
   const pixman_box32_t *box_ = nullptr, *end_ = nullptr;
+  // The clip band last painted through, as spans: successive rows mostly meet the same band.
+  const pixman_box32_t *clipBand_ = nullptr, *clipBandEnd_ = nullptr;
   Spans clip_, parts_;
   pixman_box32_t drawn_{};
   bool any_ = false;

@@ -128,7 +128,12 @@ inline const pixman_box32_t* RegionBoxes(const pixman_region32_t& r, int& n) {
 }
 
 // n pixels of one value from p; glibc's wmemset is memset's vectorised code for 32-bit units.
+// Runs of a few pixels (a letter's strokes) are written in place, cheaper than the call.
 inline void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t px) {
+  if (n <= 8) {
+    for (std::size_t i = 0; i < n; ++i) p[i] = px;
+    return;
+  }
   if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t))
     std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(px), n);
   else

@@ -30,6 +30,7 @@ void SortNearlySorted(std::span<std::int32_t> v) {
   std::size_t budget = 4 * v.size() + 64;
   for (std::size_t i = 1; i < v.size(); ++i) {
     const std::int32_t x = v[i];
+    if (v[i - 1] <= x) continue;
     std::size_t j = i;
     while (j > 0 && v[j - 1] > x) {
       v[j] = v[j - 1];
@@ -120,7 +121,8 @@ void ParityOfRegions(std::span<const PlacedBoxes> pieces, std::vector<pixman_box
       at += 2 * b.count;
     }
   }
-  // Now stretch s has the ends [start[s], start[s + 1]).
+  // Now stretch s has the ends [start[s], start[s + 1]); each pair of them gives a box at most.
+  out.reserve(out.size() + ends.size() / 2);
 
   std::vector<std::pair<std::int32_t, std::int32_t>> spans, above;
   std::size_t aboveFirst = 0;  // where the band above begins in out
