@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "dc_fixture.h"
 #include "draw/path_internal.h"
 #include "draw/text_internal.h"
-#include "dc_fixture.h"
 #include "text_fixture.h"
 
 namespace {
@@ -443,17 +443,14 @@ TEST(PolygonFill, EdgesThroughPixelCentresFillAlikeWhereverTheFigureIs) {
     int row, px;  // the row whose sample line meets it at the centre of pixel px
   };
   const std::vector<Case> cases = {
-      {{1612, 697}, {-268, 3463}, 32, 10},
-      {{1940, 467}, {-1748, 2029}, 19, 1},
-      {{1557, 603}, {-469, 2149}, 21, 8},
-      {{3139, 75}, {125, 2549}, 20, 25},
+      {{1612, 697}, {-268, 3463}, 32, 10}, {{1940, 467}, {-1748, 2029}, 19, 1},
+      {{1557, 603}, {-469, 2149}, 21, 8},  {{3139, 75}, {125, 2549}, 20, 25},
       {{925, -939}, {35, 2155}, 9, 7},
   };
   for (const Case& c : cases) {
     // A quadrilateral with the edge on its left and a copy of it 6 pixels right on its right.
     const POINT top = c.a.y < c.b.y ? c.a : c.b, bottom = c.a.y < c.b.y ? c.b : c.a;
-    const detail::PathPolygon quad{
-        {top, {top.x + 6 * 64, top.y}, {bottom.x + 6 * 64, bottom.y}, bottom}, 0};
+    const detail::PathPolygon quad{{top, {top.x + 6 * 64, top.y}, {bottom.x + 6 * 64, bottom.y}, bottom}, 0};
     for (const int n : {0, 1, 7, -13, 1000, 123457, 1 << 20}) {
       const std::string what = PolygonTable({quad}) + " moved by " + std::to_string(n);
       detail::PathPolygon moved = quad;
@@ -465,7 +462,8 @@ TEST(PolygonFill, EdgesThroughPixelCentresFillAlikeWhereverTheFigureIs) {
       int count = 0;
       const pixman_box32_t* boxes = pixman_region32_rectangles(&r, &count);
       for (int i = 0; i < count; ++i)
-        if (boxes[i].y1 <= c.row + n && c.row + n < boxes[i].y2) spans.emplace_back(boxes[i].x1 - n, boxes[i].x2 - n);
+        if (boxes[i].y1 <= c.row + n && c.row + n < boxes[i].y2)
+          spans.emplace_back(boxes[i].x1 - n, boxes[i].x2 - n);
       EXPECT_EQ(spans, (std::vector<std::pair<int, int>>{{c.px, c.px + 6}})) << what;
       pixman_region32_fini(&r);
     }
@@ -498,7 +496,8 @@ TEST(PolygonFill, MovedByWholePixelsFillsTheSamePixelsMoved) {
     for (auto& p : ps) {
       p.figure = std::uint32_t(figure(rng));
       const int n = count(rng);
-      for (int i = 0; i < n; ++i) p.pts.push_back({cell(rng) * 64 + 32 * half(rng), cell(rng) * 64 + 32 * half(rng)});
+      for (int i = 0; i < n; ++i)
+        p.pts.push_back({cell(rng) * 64 + 32 * half(rng), cell(rng) * 64 + 32 * half(rng)});
     }
     const std::vector<RECT> at0 = boxesOf(ps, 0, 0);
     for (int k = 0; k < 4; ++k) {
@@ -522,8 +521,8 @@ struct TextPathCase {
 
 std::string CaseRow(const TextPathCase& c) {
   std::ostringstream out;
-  out << "{\"" << c.face << "\", " << c.height << ", " << c.weight << ", " << std::boolalpha << c.italic << ", "
-      << c.underline << ", " << c.opaque << ", " << c.x << ", " << c.y << ", " << Quoted(c.text);
+  out << "{\"" << c.face << "\", " << c.height << ", " << c.weight << ", " << std::boolalpha << c.italic
+      << ", " << c.underline << ", " << c.opaque << ", " << c.x << ", " << c.y << ", " << Quoted(c.text);
   if (!c.more.empty()) out << ", " << Quoted(c.more) << ", " << c.moreX << ", " << c.moreY;
   out << "},";
   return out.str();
@@ -596,7 +595,8 @@ TEST(PathRegion, RandomTextsCombineAsTheyScan) {
   MemDC m{8, 8, RGB(255, 255, 255)};
   std::string printable;  // code page 1252 bytes with a glyph, and the space
   for (int b = 0x20; b <= 0xFF; ++b)
-    if (b != 0x7F && b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D) printable.push_back(char(b));
+    if (b != 0x7F && b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D)
+      printable.push_back(char(b));
   const char* const faces[] = {"Arial", "Times New Roman", "Courier New", "MS Sans Serif"};
   const LONG heights[] = {-8, -11, -13, -16, -24, -40};
   std::mt19937 rng(2024);
@@ -606,15 +606,19 @@ TEST(PathRegion, RandomTextsCombineAsTheyScan) {
     const int n = 1 + pick(50);
     while (int(t.size()) < n) {
       const int k = pick(10);
-      if (k == 0) t += ' ';
-      else if (k == 1 && !t.empty()) t += std::string(std::size_t(1 + pick(4)), t.back());
-      else t += printable[std::size_t(pick(int(printable.size())))];
+      if (k == 0)
+        t += ' ';
+      else if (k == 1 && !t.empty())
+        t += std::string(std::size_t(1 + pick(4)), t.back());
+      else
+        t += printable[std::size_t(pick(int(printable.size())))];
     }
     return t;
   };
   for (int iter = 0; iter < 200; ++iter) {
-    TextPathCase c{faces[pick(4)], heights[pick(6)], pick(3) == 0 ? FW_BOLD : FW_NORMAL, pick(3) == 0,
-                   pick(4) == 0, pick(2) == 0, pick(400) - 100, pick(200) - 100, text()};
+    TextPathCase c{faces[pick(4)],  heights[pick(6)], pick(3) == 0 ? FW_BOLD : FW_NORMAL,
+                   pick(3) == 0,    pick(4) == 0,     pick(2) == 0,
+                   pick(400) - 100, pick(200) - 100,  text()};
     if (pick(4) == 0) {
       c.more = text();
       c.moreX = c.x + pick(21) - 10;
@@ -667,7 +671,8 @@ TEST(RegionParity, SmallCases) {
        {{{{0, 0, 3, 2}, {0, 2, 5, 4}}, 0, 0}, {{{3, 2, 5, 4}}, 0, 0}},
        {{0, 0, 3, 4}}},
       {"stacked pieces touching: one band", {{{{0, 0, 3, 2}}, 0, 0}, {{{0, 0, 3, 2}}, 0, 2}}, {{0, 0, 3, 4}}},
-      {"a gap between rows keeps bands apart", {{{{0, 0, 3, 2}}, 0, 0}, {{{0, 0, 3, 2}}, 0, 3}},
+      {"a gap between rows keeps bands apart",
+       {{{{0, 0, 3, 2}}, 0, 0}, {{{0, 0, 3, 2}}, 0, 3}},
        {{0, 0, 3, 2}, {0, 3, 3, 5}}},
       {"nothing", {{{}, 4, 4}}, {}},
   };
@@ -705,7 +710,8 @@ TEST(RegionParity, RandomRegionsMatchAPixelCount) {
       pixman_region32_fini(&r);
       placed.push_back({boxes, pick(-3, 3), pick(-3, 3)});
       input << "{";
-      for (const pixman_box32_t& x : boxes) input << "{" << x.x1 << ", " << x.y1 << ", " << x.x2 << ", " << x.y2 << "}, ";
+      for (const pixman_box32_t& x : boxes)
+        input << "{" << x.x1 << ", " << x.y1 << ", " << x.x2 << ", " << x.y2 << "}, ";
       input << "} moved by (" << placed.back().dx << ", " << placed.back().dy << ")\n";
     }
     std::vector<pixman_box32_t> got;

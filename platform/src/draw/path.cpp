@@ -203,7 +203,8 @@ bool FillPolygonsEvenOdd(const std::vector<PathPolygon>& polygons, pixman_region
     // The active edges stay sorted by x from row to row; their order changes only where they cross.
     SortNearlySorted(active);
     incoming.clear();
-    for (; next < edges.size() && edges[next].rowStart == row; ++next) incoming.push_back({edges[next].x, &edges[next]});
+    for (; next < edges.size() && edges[next].rowStart == row; ++next)
+      incoming.push_back({edges[next].x, &edges[next]});
     if (!incoming.empty()) {
       std::sort(incoming.begin(), incoming.end(), byX);
       merged.resize(active.size() + incoming.size());

@@ -185,12 +185,13 @@ bool Assign(pixman_region32_t& r, const pixman_box32_t* boxes, std::size_t count
 // released by pixman with free).
 bool AssignCanonical(pixman_region32_t& r, const pixman_box32_t* boxes, std::size_t count) {
   if (count <= 1) return Assign(r, boxes, count);
-  if (count > (std::numeric_limits<std::size_t>::max() - sizeof(pixman_region32_data_t)) / sizeof(pixman_box32_t)) {
+  if (count >
+      (std::numeric_limits<std::size_t>::max() - sizeof(pixman_region32_data_t)) / sizeof(pixman_box32_t)) {
     SetEmpty(r);
     return false;
   }
-  auto* data =
-      static_cast<pixman_region32_data_t*>(std::malloc(sizeof(pixman_region32_data_t) + count * sizeof(pixman_box32_t)));
+  auto* data = static_cast<pixman_region32_data_t*>(
+      std::malloc(sizeof(pixman_region32_data_t) + count * sizeof(pixman_box32_t)));
   if (!data) {
     SetEmpty(r);
     return false;

@@ -74,7 +74,8 @@ struct FontFace {
 
   // The region a glyph fills in a path with its pen at (0, 0), as canonical boxes
   // (glyph_path.cpp). Built on first use and kept with the face, unless it has more than
-  // kMaxKeptPathRegionBoxes boxes (then nullptr, and BuildPathRegion builds it each time; false when out of memory).
+  // kMaxKeptPathRegionBoxes boxes (then nullptr, and BuildPathRegion builds it each time; false when out of
+  // memory).
   const std::vector<pixman_box32_t>* KeptPathRegion(unsigned char byte);
   bool BuildPathRegion(unsigned char byte, std::vector<pixman_box32_t>& out);
 
