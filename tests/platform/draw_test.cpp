@@ -228,8 +228,9 @@ TEST_F(Frame, FollowsTheViewportAndTheClip) {
 }
 
 // The one-pixel frame, painted row by row, through clips of many bands (ellipses, unions with
-// gaps, the shape itself and more) and moved viewports, against the frame rule built with region calls: the region less the
-// pixels whose four neighbours all lie in it, filled through the same clip. The drawn area too.
+// gaps, the shape itself and more) and moved viewports, against the frame rule built with region
+// calls: the region less the pixels whose four neighbours all lie in it, filled through the same
+// clip. The drawn area too.
 TEST_F(Frame, OnePixelFramesThroughBandedClipsMatchTheRegionRule) {
   std::mt19937 rng(4711);
   std::uniform_int_distribution<int> coord(-6, 46), count(1, 6), kind(0, 2);

@@ -122,37 +122,42 @@ void ParityOfRegions(std::span<const PlacedBoxes> pieces, std::vector<pixman_box
     }
   }
   // Now stretch s has the ends [start[s], start[s + 1]); each pair of them gives a box at most.
-  out.reserve(out.size() + ends.size() / 2);
-
-  std::vector<std::pair<std::int32_t, std::int32_t>> spans, above;
-  std::size_t aboveFirst = 0;  // where the band above begins in out
-  std::int32_t aboveBottom = 0;
+  const std::size_t base = out.size();
+  out.resize(base + ends.size() / 2);
+  pixman_box32_t* const first = out.data() + base;
+  pixman_box32_t* o = first;
+  pixman_box32_t* above = nullptr;  // the band above, when it touches this one
+  std::size_t aboveCount = 0;
   for (std::size_t s = 0; s < stretches; ++s) {
     const std::span<std::int32_t> row(ends.data() + start[s], ends.data() + start[s + 1]);
     SortNearlySorted(row);
-    spans.clear();
+    const std::int32_t y1 = h[s], y2 = h[s + 1];
+    pixman_box32_t* const band = o;
     for (std::size_t k = 0; k + 1 < row.size(); k += 2) {
       const std::int32_t x1 = row[k], x2 = row[k + 1];
       if (x1 >= x2) continue;
-      if (!spans.empty() && spans.back().second == x1)
-        spans.back().second = x2;
+      if (o != band && o[-1].x2 == x1)
+        o[-1].x2 = x2;
       else
-        spans.emplace_back(x1, x2);
+        *o++ = {x1, y1, x2, y2};
     }
-    const std::int32_t y1 = h[s], y2 = h[s + 1];
-    if (spans.empty()) {
-      above.clear();
+    const std::size_t count = std::size_t(o - band);
+    if (count == 0) {
+      above = nullptr;
       continue;
     }
-    if (aboveBottom == y1 && spans == above) {
-      for (std::size_t k = aboveFirst; k < out.size(); ++k) out[k].y2 = y2;
-    } else {
-      aboveFirst = out.size();
-      for (const auto& [x1, x2] : spans) out.push_back({x1, y1, x2, y2});
-      above.swap(spans);
+    if (above && aboveCount == count && above->y2 == y1 &&
+        std::equal(band, o, above, [](const pixman_box32_t& p, const pixman_box32_t& q) {
+          return p.x1 == q.x1 && p.x2 == q.x2;
+        })) {
+      for (pixman_box32_t* k = above; k != band; ++k) k->y2 = y2;
+      o = band;
+      continue;
     }
-    aboveBottom = y2;
+    above = band;
+    aboveCount = count;
   }
+  out.resize(base + std::size_t(o - first));
 }
 
 }  // namespace gdi::detail
