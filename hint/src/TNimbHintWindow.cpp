@@ -194,7 +194,9 @@ void TNimbHintWindow::PaintShape(int width, int height) {
   }
   canvas.Brush().SetColor(geometric ? FSettings->TextColor() : clBlack);
   gdi::HDC dc = canvas.Handle();
-  gdi::FillRgn(dc, FShadowRgn, canvas.Brush().Handle());
+  // A background that covers paints over every pixel of the window, the shadow's among them.
+  const bool covered = BackgroundCovers(width, height);
+  if (!covered) gdi::FillRgn(dc, FShadowRgn, canvas.Brush().Handle());
   PaintBackground(width, height);
   if (geometric) {
     // Nothing may re-apply a brush between here and the text, or the background turns opaque.

@@ -113,6 +113,21 @@ TEST_F(Batches, ColumnsPaintWhatAFillRectPerColumnPaints) {
   });
 }
 
+TEST_F(Batches, RowsPaintWhatAFillRectPerRowPaints) {
+  ForRandomScenes(400, [&](const Scene& s, const std::string& what) {
+    Pair p(s);
+    const int top = coord_(rng_) - 20, left = coord_(rng_) - 20, right = left + coord_(rng_);
+    const std::vector<COLORREF> colours = Colours(count_(rng_));
+    ASSERT_TRUE(FillRows(p.fast.dc(), left, right, top, colours));
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      Obj<HBRUSH> brush(CreateSolidBrush(colours[i]));
+      const RECT r{left, top + int(i), right, top + int(i) + 1};
+      FillRect(p.slow.dc(), &r, brush);
+    }
+    p.ExpectSame(what);
+  });
+}
+
 TEST_F(Batches, DiagonalsPaintWhatALinePerStepPaints) {
   ForRandomScenes(400, [&](const Scene& s, const std::string& what) {
     Pair p(s);

@@ -228,8 +228,9 @@ TEST_F(Frame, FollowsTheViewportAndTheClip) {
 }
 
 // The one-pixel frame, painted row by row, through clips of many bands (ellipses, unions with
-// gaps) and moved viewports, against the frame rule built with region calls: the region less the
-// pixels whose four neighbours all lie in it, filled through the same clip. The drawn area too.
+// gaps, the shape itself and more) and moved viewports, against the frame rule built with region
+// calls: the region less the pixels whose four neighbours all lie in it, filled through the same
+// clip. The drawn area too.
 TEST_F(Frame, OnePixelFramesThroughBandedClipsMatchTheRegionRule) {
   std::mt19937 rng(4711);
   std::uniform_int_distribution<int> coord(-6, 46), count(1, 6), kind(0, 2);
@@ -248,6 +249,9 @@ TEST_F(Frame, OnePixelFramesThroughBandedClipsMatchTheRegionRule) {
   for (int round = 0; round < 300; ++round) {
     Obj<HRGN> shape(randomRegion());
     Obj<HRGN> clip(randomRegion());
+    // Some clips hold the whole shape, as a shaped window's own region holds its frame.
+    if (round % 5 == 1) CombineRgn(clip, shape, nullptr, RGN_COPY);
+    if (round % 5 == 2) CombineRgn(clip, clip, shape, RGN_OR);
     const bool clipped = round % 4 != 0;
     const POINT org{round % 3 == 0 ? coord(rng) / 4 : 0, round % 3 == 0 ? coord(rng) / 4 : 0};
     // The interior: shape moved by one pixel each way, all intersected with the shape.

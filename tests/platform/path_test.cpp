@@ -1,13 +1,15 @@
 // Paths: recording text, and turning the path into a region under the even-odd rule.
 #include <gtest/gtest.h>
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-#include "draw/text_internal.h"
 #include "dc_fixture.h"
+#include "draw/path_internal.h"
+#include "draw/text_internal.h"
 #include "text_fixture.h"
 
 namespace {
@@ -321,9 +323,10 @@ TEST_F(Path, TheRegionMatchesTheRenderedGlyphs) {
 }
 
 // The fill against a plain count at every pixel centre: each figure's winding number from the
-// edges crossed left of the centre, and the parity of the figures that cover it.
+// edges crossed at or left of the centre, and the parity of the figures that cover it. Exact:
+// a crossing at x lies at or left of the centre xs when (a.x - xs) dy + (ys - a.y) dx <= 0.
 bool InsideReference(const std::vector<detail::PathPolygon>& polys, int px, int py) {
-  const double xs = px * 64.0 + 32, ys = py * 64.0 + 32;
+  const std::int64_t xs = px * 64LL + 32, ys = py * 64LL + 32;
   std::map<std::uint32_t, int> winding;
   for (const auto& p : polys)
     for (std::size_t i = 0; i < p.pts.size(); ++i) {
@@ -335,8 +338,8 @@ bool InsideReference(const std::vector<detail::PathPolygon>& polys, int px, int 
         dir = -1;
       }
       if (!(a.y <= ys && ys < b.y)) continue;
-      const double x = a.x + (ys - a.y) * (double(b.x - a.x) / double(b.y - a.y));
-      if (x <= xs) winding[p.figure] += dir;
+      const std::int64_t dx = std::int64_t(b.x) - a.x, dy = std::int64_t(b.y) - a.y;
+      if ((a.x - xs) * dy + (ys - a.y) * dx <= 0) winding[p.figure] += dir;
     }
   bool inside = false;
   for (auto [figure, w] : winding) inside ^= w != 0;
@@ -427,6 +430,304 @@ TEST(PolygonFill, RandomPolygonsMatchTheCrossingCount) {
         ASSERT_EQ(pixman_region32_contains_point(&r, x, y, nullptr) != 0, InsideReference(ps, x, y))
             << "pixel (" << x << "," << y << ") of " << PolygonTable(ps);
     pixman_region32_fini(&r);
+  }
+}
+
+// Edges that pass exactly through a pixel centre on a sample line: a rounding scan puts such a
+// crossing a hair to one side or the other, differently at different places. The pixel whose
+// centre the left edge meets is inside, the one the right edge meets is not, wherever the figure
+// lies.
+TEST(PolygonFill, EdgesThroughPixelCentresFillAlikeWhereverTheFigureIs) {
+  struct Case {
+    POINT a, b;   // the left edge, through a pixel centre
+    int row, px;  // the row whose sample line meets it at the centre of pixel px
+  };
+  const std::vector<Case> cases = {
+      {{1612, 697}, {-268, 3463}, 32, 10}, {{1940, 467}, {-1748, 2029}, 19, 1},
+      {{1557, 603}, {-469, 2149}, 21, 8},  {{3139, 75}, {125, 2549}, 20, 25},
+      {{925, -939}, {35, 2155}, 9, 7},
+  };
+  for (const Case& c : cases) {
+    // A quadrilateral with the edge on its left and a copy of it 6 pixels right on its right.
+    const POINT top = c.a.y < c.b.y ? c.a : c.b, bottom = c.a.y < c.b.y ? c.b : c.a;
+    const detail::PathPolygon quad{{top, {top.x + 6 * 64, top.y}, {bottom.x + 6 * 64, bottom.y}, bottom}, 0};
+    for (const int n : {0, 1, 7, -13, 1000, 123457, 1 << 20}) {
+      const std::string what = PolygonTable({quad}) + " moved by " + std::to_string(n);
+      detail::PathPolygon moved = quad;
+      for (POINT& p : moved.pts) p = {p.x + 64 * n, p.y + 64 * n};
+      pixman_region32_t r;
+      pixman_region32_init(&r);
+      ASSERT_TRUE(detail::FillPolygonsEvenOdd({moved}, &r));
+      std::vector<std::pair<int, int>> spans;
+      int count = 0;
+      const pixman_box32_t* boxes = pixman_region32_rectangles(&r, &count);
+      for (int i = 0; i < count; ++i)
+        if (boxes[i].y1 <= c.row + n && c.row + n < boxes[i].y2)
+          spans.emplace_back(boxes[i].x1 - n, boxes[i].x2 - n);
+      EXPECT_EQ(spans, (std::vector<std::pair<int, int>>{{c.px, c.px + 6}})) << what;
+      pixman_region32_fini(&r);
+    }
+  }
+}
+
+// Random polygons with vertices on pixel centres and edges, filled where they are and moved by
+// whole pixels near and far: the same pixels, moved alike. Kept glyph regions rely on it.
+TEST(PolygonFill, MovedByWholePixelsFillsTheSamePixelsMoved) {
+  std::mt19937 rng(77);
+  std::uniform_int_distribution<int> cell(-2, 30), half(0, 1), count(3, 8), polys(1, 3), figure(0, 1);
+  std::uniform_int_distribution<int> shift(-(1 << 22), 1 << 22);
+  auto boxesOf = [](const std::vector<detail::PathPolygon>& ps, int n, int m) {
+    std::vector<detail::PathPolygon> moved = ps;
+    for (auto& p : moved)
+      for (POINT& pt : p.pts) pt = {pt.x + 64 * n, pt.y + 64 * m};
+    pixman_region32_t r;
+    pixman_region32_init(&r);
+    EXPECT_TRUE(detail::FillPolygonsEvenOdd(moved, &r));
+    pixman_region32_translate(&r, -n, -m);
+    int count = 0;
+    const pixman_box32_t* b = pixman_region32_rectangles(&r, &count);
+    std::vector<RECT> rects;
+    for (int i = 0; i < count; ++i) rects.push_back({b[i].x1, b[i].y1, b[i].x2, b[i].y2});
+    pixman_region32_fini(&r);
+    return rects;
+  };
+  for (int iter = 0; iter < 300; ++iter) {
+    std::vector<detail::PathPolygon> ps(std::size_t(polys(rng)));
+    for (auto& p : ps) {
+      p.figure = std::uint32_t(figure(rng));
+      const int n = count(rng);
+      for (int i = 0; i < n; ++i)
+        p.pts.push_back({cell(rng) * 64 + 32 * half(rng), cell(rng) * 64 + 32 * half(rng)});
+    }
+    const std::vector<RECT> at0 = boxesOf(ps, 0, 0);
+    for (int k = 0; k < 4; ++k) {
+      const int n = shift(rng), m = shift(rng);
+      ASSERT_EQ(boxesOf(ps, n, m), at0) << PolygonTable(ps) << " moved by (" << n << ", " << m << ")";
+    }
+  }
+}
+
+// The region of a path put together from the glyphs' kept regions against the scan of all its
+// polygons at once, box by box.
+struct TextPathCase {
+  const char* face;
+  LONG height, weight;
+  bool italic, underline, opaque;
+  int x, y;
+  std::string text;
+  std::string more = {};  // a second output into the same path, at (moreX, moreY)
+  int moreX = 0, moreY = 0;
+};
+
+std::string CaseRow(const TextPathCase& c) {
+  std::ostringstream out;
+  out << "{\"" << c.face << "\", " << c.height << ", " << c.weight << ", " << std::boolalpha << c.italic
+      << ", " << c.underline << ", " << c.opaque << ", " << c.x << ", " << c.y << ", " << Quoted(c.text);
+  if (!c.more.empty()) out << ", " << Quoted(c.more) << ", " << c.moreX << ", " << c.moreY;
+  out << "},";
+  return out.str();
+}
+
+std::vector<RECT> Boxes(const pixman_region32_t& r) {
+  int n = 0;
+  const pixman_box32_t* b = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&r), &n);
+  std::vector<RECT> rects;
+  for (int i = 0; i < n; ++i) rects.push_back({b[i].x1, b[i].y1, b[i].x2, b[i].y2});
+  return rects;
+}
+
+// Records the case in the DC's path and compares the two conversions; the failing case is
+// printed as a row of the table of ThePathRegionIsTheScanOfItsPolygons.
+void ExpectCombinedEqualsScan(HDC dc, const TextPathCase& c) {
+  LOGFONTA lf = texttest::LogFont(c.face, c.height, c.weight, c.italic);
+  lf.lfUnderline = c.underline ? 1 : 0;
+  Selected f(dc, lf);
+  SetBkMode(dc, c.opaque ? OPAQUE : TRANSPARENT);
+  ASSERT_TRUE(BeginPath(dc));
+  ASSERT_TRUE(TextOutA(dc, c.x, c.y, c.text.data(), int(c.text.size())));
+  if (!c.more.empty()) {
+    ASSERT_TRUE(TextOutA(dc, c.moreX, c.moreY, c.more.data(), int(c.more.size())));
+  }
+  ASSERT_TRUE(EndPath(dc));
+  const std::vector<detail::PathFigure>& figures = detail::AsDC(dc)->path;
+  pixman_region32_t scanned, combined;
+  pixman_region32_init(&scanned);
+  pixman_region32_init(&combined);
+  ASSERT_TRUE(detail::ScanPathRegion(figures, &scanned));
+  ASSERT_TRUE(detail::CombinePathRegion(figures, &combined));
+  std::string why;
+  EXPECT_TRUE(detail::RegionWellFormed(combined, &why)) << why << "\n" << CaseRow(c);
+  const std::vector<RECT> want = Boxes(scanned), got = Boxes(combined);
+  EXPECT_EQ(got, want) << CaseRow(c) << "\ngot  " << dctest::RectTable(got) << "\nwant "
+                       << dctest::RectTable(want);
+  pixman_region32_fini(&scanned);
+  pixman_region32_fini(&combined);
+  // What PathToRegion hands out is the combined region.
+  Obj<HRGN> r(PathToRegion(dc));
+  if (!want.empty()) {
+    ASSERT_NE(r.get(), nullptr) << CaseRow(c);
+    EXPECT_EQ(RegionRects(r), want) << CaseRow(c);
+  }
+}
+
+TEST(PathRegion, ThePathRegionIsTheScanOfItsPolygons) {
+  MemDC m{8, 8, RGB(255, 255, 255)};
+  const std::vector<TextPathCase> cases = {
+      // The hint's letters, alone and cut out of their cell.
+      {"Arial", -11, FW_NORMAL, false, false, false, 0, 0, "Styled hints of exactly forty characters"},
+      {"Arial", -11, FW_NORMAL, false, false, true, 0, 0, "Styled hints of exactly forty characters"},
+      // Italic letters reach into their neighbours' cells; repeated letters overlap alike.
+      {"Times New Roman", -24, FW_NORMAL, true, false, false, 3, -5, "ffffjjj fj//\\\\"},
+      {"Times New Roman", -17, FW_BOLD, true, false, true, -9, 4, "VAW\xC6\xDF\xFE fff"},
+      // Underlined, opaque, at odd origins; a second output over the first.
+      {"Courier New", -13, FW_BOLD, false, true, true, -7, 5, "mm  __ WW", "m_W", -5, 6},
+      {"Arial", -16, FW_NORMAL, false, true, false, 250, -40, "Hello", "Hello", 250, -40},
+      // Strikes: the painted pixels as rectangles.
+      {"MS Sans Serif", -12, FW_NORMAL, false, false, true, 1, 1, "Hello, Wog|"},
+      {"System", -16, FW_BOLD, false, true, false, -3, 2, "Raster \x80\xA9"},
+      // Far from the origin.
+      {"Arial", -13, FW_NORMAL, false, false, true, 1'000'000, -2'000'000, "far away"},
+  };
+  for (const TextPathCase& c : cases) ExpectCombinedEqualsScan(m.dc(), c);
+}
+
+TEST(PathRegion, RandomTextsCombineAsTheyScan) {
+  MemDC m{8, 8, RGB(255, 255, 255)};
+  std::string printable;  // code page 1252 bytes with a glyph, and the space
+  for (int b = 0x20; b <= 0xFF; ++b)
+    if (b != 0x7F && b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D)
+      printable.push_back(char(b));
+  const char* const faces[] = {"Arial", "Times New Roman", "Courier New", "MS Sans Serif"};
+  const LONG heights[] = {-8, -11, -13, -16, -24, -40};
+  std::mt19937 rng(2024);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  auto text = [&] {
+    std::string t;
+    const int n = 1 + pick(50);
+    while (int(t.size()) < n) {
+      const int k = pick(10);
+      if (k == 0)
+        t += ' ';
+      else if (k == 1 && !t.empty())
+        t += std::string(std::size_t(1 + pick(4)), t.back());
+      else
+        t += printable[std::size_t(pick(int(printable.size())))];
+    }
+    return t;
+  };
+  for (int iter = 0; iter < 200; ++iter) {
+    TextPathCase c{faces[pick(4)],  heights[pick(6)], pick(3) == 0 ? FW_BOLD : FW_NORMAL,
+                   pick(3) == 0,    pick(4) == 0,     pick(2) == 0,
+                   pick(400) - 100, pick(200) - 100,  text()};
+    if (pick(4) == 0) {
+      c.more = text();
+      c.moreX = c.x + pick(21) - 10;
+      c.moreY = c.y + pick(21) - 10;
+    }
+    ExpectCombinedEqualsScan(m.dc(), c);
+    if (HasFailure()) break;
+  }
+}
+
+// A glyph whose region has too many boxes to keep is built again for each path, and still comes
+// out right.
+TEST(PathRegion, GlyphsTooLargeToKeepAreBuiltEachTime) {
+  MemDC m{8, 8, RGB(255, 255, 255)};
+  {
+    Selected f(m.dc(), "Times New Roman", -1000, FW_NORMAL, true);
+    std::shared_ptr<detail::FontFace> face = detail::FaceOfFont(*detail::AsFont(f.font()));
+    ASSERT_NE(face, nullptr);
+    std::vector<pixman_box32_t> built;
+    ASSERT_TRUE(face->BuildPathRegion('@', built));
+    ASSERT_GT(built.size(), detail::kMaxKeptPathRegionBoxes) << "pick a glyph of more boxes";
+    EXPECT_EQ(face->KeptPathRegion('@'), nullptr);
+    EXPECT_NE(face->KeptPathRegion('.'), nullptr);
+  }
+  for (int i = 0; i < 2; ++i)
+    ExpectCombinedEqualsScan(m.dc(), {"Times New Roman", -1000, FW_NORMAL, true, false, i == 1, 5, 5, "@.@"});
+}
+
+// The sweep that combines regions: pixels covered an odd number of times, in canonical form.
+TEST(RegionParity, SmallCases) {
+  using Boxes = std::vector<pixman_box32_t>;
+  struct Piece {
+    Boxes boxes;
+    int dx, dy;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    Boxes want;
+  };
+  const std::vector<Case> cases = {
+      {"one box", {{{{0, 0, 3, 2}}, 0, 0}}, {{0, 0, 3, 2}}},
+      {"moved", {{{{0, 0, 3, 2}}, 5, -7}}, {{5, -7, 8, -5}}},
+      {"side by side, touching: one box", {{{{0, 0, 3, 2}}, 0, 0}, {{{0, 0, 3, 2}}, 3, 0}}, {{0, 0, 6, 2}}},
+      {"the same box twice cancels", {{{{0, 0, 3, 2}}, 0, 0}, {{{0, 0, 3, 2}}, 0, 0}}, {}},
+      {"overlap leaves the two ends",
+       {{{{0, 0, 4, 1}}, 0, 0}, {{{0, 0, 4, 1}}, 2, 0}},
+       {{0, 0, 2, 1}, {4, 0, 6, 1}}},
+      {"a piece that makes two bands alike: they are one",
+       {{{{0, 0, 3, 2}, {0, 2, 5, 4}}, 0, 0}, {{{3, 2, 5, 4}}, 0, 0}},
+       {{0, 0, 3, 4}}},
+      {"stacked pieces touching: one band", {{{{0, 0, 3, 2}}, 0, 0}, {{{0, 0, 3, 2}}, 0, 2}}, {{0, 0, 3, 4}}},
+      {"a gap between rows keeps bands apart",
+       {{{{0, 0, 3, 2}}, 0, 0}, {{{0, 0, 3, 2}}, 0, 3}},
+       {{0, 0, 3, 2}, {0, 3, 3, 5}}},
+      {"nothing", {{{}, 4, 4}}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<detail::PlacedBoxes> placed;
+    for (const Piece& p : c.pieces) placed.push_back({p.boxes, p.dx, p.dy});
+    Boxes got;
+    detail::ParityOfRegions(placed, got);
+    auto text = [](const Boxes& b) {
+      std::vector<RECT> r;
+      for (const pixman_box32_t& x : b) r.push_back({x.x1, x.y1, x.x2, x.y2});
+      return dctest::RectTable(r);
+    };
+    EXPECT_EQ(text(got), text(c.want)) << c.what;
+  }
+}
+
+TEST(RegionParity, RandomRegionsMatchAPixelCount) {
+  std::mt19937 rng(99);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int iter = 0; iter < 300; ++iter) {
+    std::vector<std::vector<pixman_box32_t>> regions(std::size_t(pick(1, 5)));
+    std::vector<detail::PlacedBoxes> placed;
+    std::ostringstream input;
+    for (auto& boxes : regions) {
+      pixman_region32_t r;
+      pixman_region32_init(&r);
+      for (int k = pick(1, 4); k > 0; --k) {
+        const int x = pick(0, 10), y = pick(0, 10);
+        pixman_region32_union_rect(&r, &r, x, y, unsigned(pick(1, 6)), unsigned(pick(1, 6)));
+      }
+      int n = 0;
+      const pixman_box32_t* b = pixman_region32_rectangles(&r, &n);
+      boxes.assign(b, b + n);
+      pixman_region32_fini(&r);
+      placed.push_back({boxes, pick(-3, 3), pick(-3, 3)});
+      input << "{";
+      for (const pixman_box32_t& x : boxes)
+        input << "{" << x.x1 << ", " << x.y1 << ", " << x.x2 << ", " << x.y2 << "}, ";
+      input << "} moved by (" << placed.back().dx << ", " << placed.back().dy << ")\n";
+    }
+    std::vector<pixman_box32_t> got;
+    detail::ParityOfRegions(placed, got);
+    std::string why;
+    ASSERT_TRUE(detail::BoxesCanonical(got.data(), got.size(), &why)) << why << "\n" << input.str();
+    for (int y = -4; y < 20; ++y)
+      for (int x = -4; x < 20; ++x) {
+        int covers = 0;
+        for (const auto& p : placed)
+          for (const pixman_box32_t& b : p.boxes)
+            covers += x >= b.x1 + p.dx && x < b.x2 + p.dx && y >= b.y1 + p.dy && y < b.y2 + p.dy;
+        bool in = false;
+        for (const pixman_box32_t& b : got) in |= x >= b.x1 && x < b.x2 && y >= b.y1 && y < b.y2;
+        ASSERT_EQ(in, covers % 2 == 1) << "pixel (" << x << "," << y << ") of\n" << input.str();
+      }
   }
 }
 

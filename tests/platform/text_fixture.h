@@ -1,6 +1,7 @@
 // Fonts for the text and path tests.
 #pragma once
 #include <gtest/gtest.h>
+#include <cctype>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -56,15 +57,20 @@ inline gdi::SIZE Extent(gdi::HDC dc, std::string_view text) {
   return s;
 }
 
-// Printable form of a byte string for failure messages ("a\x80" -> "a\\x80").
+// Printable form of a byte string for failure messages ("a\x80" -> "a\\x80"), a C++ literal: a
+// hex escape followed by a hex digit ends the literal, and the next one continues it.
 inline std::string Quoted(std::string_view s) {
   std::ostringstream out;
   out << '"';
+  bool afterEscape = false;
   for (char c : s) {
     const auto b = static_cast<unsigned char>(c);
     if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+      if (afterEscape && std::isxdigit(b)) out << "\" \"";
       out << c;
+      afterEscape = false;
     } else {
+      afterEscape = true;
       static const char* hex = "0123456789ABCDEF";
       out << "\\x" << hex[b >> 4] << hex[b & 15];
     }

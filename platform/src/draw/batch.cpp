@@ -42,6 +42,14 @@ class DrawnBox {
   void Note(DCObj* dc) const {
     if (!BoxEmpty(box_)) NoteDrawn(dc, box_);
   }
+  // Where the batch covers the clip's extents, every clip box is written whole and the drawn box
+  // is the extents: known before the spans, which need not be added one by one.
+  bool TakeExtentsIfCovered(const pixman_region32_t& clip, I64 x1, I64 y1, I64 x2, I64 y2) {
+    const pixman_box32_t& e = *pixman_region32_extents(&clip);
+    if (x1 > e.x1 || x2 < e.x2 || y1 > e.y1 || y2 < e.y2) return false;
+    if (!BoxEmpty(e)) box_ = e;
+    return true;
+  }
 
  private:
   pixman_box32_t box_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -53,7 +61,12 @@ std::vector<std::uint32_t> PixelTable(std::span<const COLORREF> colors) {
   return px;
 }
 
+// Runs of a few pixels (a letter's strokes) are copied in place, cheaper than the call.
 void CopyPixels(std::uint32_t* to, const std::uint32_t* from, I64 n) {
+  if (n <= 8) {
+    for (I64 i = 0; i < n; ++i) to[i] = from[i];
+    return;
+  }
   std::memcpy(to, from, std::size_t(n) * sizeof *to);
 }
 
@@ -72,11 +85,12 @@ bool FillRows(HDC hdc, int left, int right, int top, std::span<const COLORREF> c
   const I64 x0 = I64(left) + t.origin.x, x1 = I64(right) + t.origin.x, y0 = I64(top) + t.origin.y;
   Surface& s = *t.surface;
   DrawnBox drawn;
+  const bool covered = drawn.TakeExtentsIfCovered(t.clip(), x0, y0, x1, y0 + I64(colors.size()));
   ForEachClipSpan(t.clip(), y0, y0 + I64(colors.size()), [&](int y, I64 bx1, I64 bx2) {
     const I64 a = std::max(bx1, x0), b = std::min(bx2, x1);
     if (a >= b) return;
     FillPixels(s.row(y) + a, std::size_t(b - a), PixelFromColorRef(colors[std::size_t(y - y0)]));
-    drawn.Add(y, a, b);
+    if (!covered) drawn.Add(y, a, b);
   });
   drawn.Note(dc);
   return true;
@@ -93,11 +107,13 @@ bool FillColumns(HDC hdc, int left, int top, int bottom, std::span<const COLORRE
   const I64 x0 = I64(left) + t.origin.x, x1 = x0 + I64(colors.size());
   Surface& s = *t.surface;
   DrawnBox drawn;
-  ForEachClipSpan(t.clip(), I64(top) + t.origin.y, I64(bottom) + t.origin.y, [&](int y, I64 bx1, I64 bx2) {
+  const I64 y0 = I64(top) + t.origin.y, y1 = I64(bottom) + t.origin.y;
+  const bool covered = drawn.TakeExtentsIfCovered(t.clip(), x0, y0, x1, y1);
+  ForEachClipSpan(t.clip(), y0, y1, [&](int y, I64 bx1, I64 bx2) {
     const I64 a = std::max(bx1, x0), b = std::min(bx2, x1);
     if (a >= b) return;
     CopyPixels(s.row(y) + a, px.data() + (a - x0), b - a);
-    drawn.Add(y, a, b);
+    if (!covered) drawn.Add(y, a, b);
   });
   drawn.Note(dc);
   return true;

@@ -53,6 +53,13 @@ bool RegionWellFormed(const pixman_region32_t& r, std::string* why = nullptr);
 // The same for a box array: non-empty boxes, bands in order, no overlap or touching, coalesced.
 bool BoxesCanonical(const pixman_box32_t* boxes, std::size_t n, std::string* why = nullptr);
 pixman_box32_t BoxesExtents(const pixman_box32_t* boxes, std::size_t n);
+// Empties a region into the canonical empty form.
+void SetEmpty(pixman_region32_t& r);
+// Replaces the region's area by the given boxes, which may overlap and come in any order; false
+// (region left empty) when out of memory.
+bool Assign(pixman_region32_t& r, const pixman_box32_t* boxes, std::size_t count);
+// The same for boxes already in the canonical form, taken as they are.
+bool AssignCanonical(pixman_region32_t& r, const pixman_box32_t* boxes, std::size_t count);
 // In builds without NDEBUG: aborts with a report when the region is not well formed. Called after
 // every region operation; other modules that edit RegionObj::r may call it too.
 void CheckRegion(const pixman_region32_t& r);
@@ -121,7 +128,12 @@ inline const pixman_box32_t* RegionBoxes(const pixman_region32_t& r, int& n) {
 }
 
 // n pixels of one value from p; glibc's wmemset is memset's vectorised code for 32-bit units.
+// Runs of a few pixels (a letter's strokes) are written in place, cheaper than the call.
 inline void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t px) {
+  if (n <= 8) {
+    for (std::size_t i = 0; i < n; ++i) p[i] = px;
+    return;
+  }
   if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t))
     std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(px), n);
   else
@@ -153,12 +165,14 @@ inline BitmapObj* AsBitmap(HGDIOBJ obj) {
   return AsKind<BitmapObj, HBITMAP__, ObjKind::Bitmap>(obj);
 }
 
-// One recorded path: closed polygons in DC coordinates, in 1/64 pixel units (26.6 fixed).
-// The polygons of one figure (one glyph, one rectangle) fill by the non-zero winding rule among
-// themselves, as the glyph is rendered; different figures combine under the even-odd rule.
-struct PathPolygon {
-  std::vector<POINT> pts;  // 26.6 coordinates
-  std::uint32_t figure = 0;
+// One figure of a recorded path, DC coordinates: a glyph of a face with its pen on the baseline at
+// the whole pixel (x, y), or the rectangle of pixels [x, x1) x [y, y1). A glyph fills by the
+// non-zero winding rule among its contours, as it is rendered; figures combine under the
+// even-odd rule (path_internal.h).
+struct PathFigure {
+  FontFace* face = nullptr;  // nullptr: a rectangle
+  unsigned char byte = 0;
+  std::int32_t x = 0, y = 0, x1 = 0, y1 = 0;
 };
 
 // State of one device context.
@@ -195,7 +209,8 @@ struct DCObj : HDC__ {
   // Path recording.
   bool inPath = false;
   bool pathClosed = false;
-  std::vector<PathPolygon> path;
+  std::vector<PathFigure> path;
+  std::vector<std::shared_ptr<FontFace>> pathFaces;  // keep the faces of the path's glyphs
   DCObj();
   ~DCObj();
 };

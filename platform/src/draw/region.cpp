@@ -162,12 +162,58 @@ void CheckRegion([[maybe_unused]] const pixman_region32_t& r) {
 #endif
 }
 
+void SetEmpty(pixman_region32_t& r) {
+  pixman_region32_fini(&r);
+  pixman_region32_init(&r);
+}
+
+// Replaces the region's area by the given boxes, which may overlap and come in any order; false
+// (region left empty) when out of memory.
+bool Assign(pixman_region32_t& r, const pixman_box32_t* boxes, std::size_t count) {
+  pixman_region32_fini(&r);
+  if (count > std::size_t(std::numeric_limits<int>::max()) ||
+      !pixman_region32_init_rects(&r, boxes, int(count))) {
+    pixman_region32_init(&r);
+    return false;
+  }
+  return true;
+}
+
+// The same for boxes already in the canonical form. pixman_region32_init_rects would sort and
+// re-band them (about 25 ns a box); instead the data block is filled directly, in the layout that
+// pixman.h declares for pixman_region32_data_t (the header, then `size` boxes, malloc'ed and
+// released by pixman with free).
+bool AssignCanonical(pixman_region32_t& r, const pixman_box32_t* boxes, std::size_t count) {
+  if (count <= 1) return Assign(r, boxes, count);
+  if (count >
+      (std::numeric_limits<std::size_t>::max() - sizeof(pixman_region32_data_t)) / sizeof(pixman_box32_t)) {
+    SetEmpty(r);
+    return false;
+  }
+  auto* data = static_cast<pixman_region32_data_t*>(
+      std::malloc(sizeof(pixman_region32_data_t) + count * sizeof(pixman_box32_t)));
+  if (!data) {
+    SetEmpty(r);
+    return false;
+  }
+  data->size = long(count);
+  data->numRects = long(count);
+  std::memcpy(data + 1, boxes, count * sizeof(pixman_box32_t));
+  pixman_region32_fini(&r);
+  r.extents = BoxesExtents(boxes, count);
+  r.data = data;
+  return true;
+}
+
 }  // namespace gdi::detail
 
 namespace gdi {
 
 using detail::AsRegion;
+using detail::Assign;
+using detail::AssignCanonical;
 using detail::RegionObj;
+using detail::SetEmpty;
 
 namespace {
 
@@ -194,48 +240,6 @@ int Finish(RegionObj* o) {
   Normalize(o->r);
   detail::CheckRegion(o->r);
   return Complexity(o->r);
-}
-
-void SetEmpty(pixman_region32_t& r) {
-  pixman_region32_fini(&r);
-  pixman_region32_init(&r);
-}
-
-// Replaces the region's area by the given boxes, which may overlap and come in any order; false
-// (region left empty) when out of memory.
-bool Assign(pixman_region32_t& r, const Box* boxes, std::size_t count) {
-  pixman_region32_fini(&r);
-  if (count > std::size_t(std::numeric_limits<int>::max()) ||
-      !pixman_region32_init_rects(&r, boxes, int(count))) {
-    pixman_region32_init(&r);
-    return false;
-  }
-  return true;
-}
-
-// The same for boxes already in the canonical form. pixman_region32_init_rects would sort and
-// re-band them (about 25 ns a box); instead the data block is filled directly, in the layout that
-// pixman.h declares for pixman_region32_data_t (the header, then `size` boxes, malloc'ed and
-// released by pixman with free).
-bool AssignCanonical(pixman_region32_t& r, const Box* boxes, std::size_t count) {
-  if (count <= 1) return Assign(r, boxes, count);
-  if (count > (std::numeric_limits<std::size_t>::max() - sizeof(pixman_region32_data_t)) / sizeof(Box)) {
-    SetEmpty(r);
-    return false;
-  }
-  auto* data =
-      static_cast<pixman_region32_data_t*>(std::malloc(sizeof(pixman_region32_data_t) + count * sizeof(Box)));
-  if (!data) {
-    SetEmpty(r);
-    return false;
-  }
-  data->size = long(count);
-  data->numRects = long(count);
-  std::memcpy(data + 1, boxes, count * sizeof(Box));
-  pixman_region32_fini(&r);
-  r.extents = detail::BoxesExtents(boxes, count);
-  r.data = data;
-  return true;
 }
 
 RegionObj* NewRegion() {

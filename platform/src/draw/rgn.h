@@ -30,6 +30,16 @@ class Rgn {
     if (this != &o) pixman_region32_copy(&r_, &o.r_);
     return *this;
   }
+  // A move hands over the rectangles; the source is left empty.
+  Rgn(Rgn&& o) noexcept : r_(o.r_) { pixman_region32_init(&o.r_); }
+  Rgn& operator=(Rgn&& o) noexcept {
+    if (this != &o) {
+      pixman_region32_fini(&r_);
+      r_ = o.r_;
+      pixman_region32_init(&o.r_);
+    }
+    return *this;
+  }
   ~Rgn() { pixman_region32_fini(&r_); }
 
   pixman_region32_t* get() { return &r_; }

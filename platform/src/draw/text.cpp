@@ -152,97 +152,42 @@ bool PaintLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<
   return true;
 }
 
-std::vector<POINT> RectPolygon(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
-  return {POINT{LONG(x0 * 64), LONG(y0 * 64)}, POINT{LONG(x1 * 64), LONG(y0 * 64)},
-          POINT{LONG(x1 * 64), LONG(y1 * 64)}, POINT{LONG(x0 * 64), LONG(y1 * 64)}};
-}
-
-// A strike's glyph in the path: the pixels TextOutA paints (coverage above 0) as rectangles, one
-// figure. A run of set pixels continues the rectangle above it when the row above had the same
-// run, so a stem is one tall rectangle.
-void PathGlyphPixels(DCObj* dc, const std::uint8_t* cov, int width, int height, std::int64_t gx,
-                     std::int64_t gy, std::uint32_t figure) {
-  struct Open {
-    int x0, x1, y0;
-  };
-  std::vector<Open> open, next;
-  auto close = [&](const Open& o, int y1) {
-    dc->path.push_back({RectPolygon(gx + o.x0, gy + o.y0, gx + o.x1, gy + y1), figure});
-  };
-  for (int y = 0; y <= height; ++y) {
-    next.clear();
-    std::size_t k = 0;  // open rectangles lie left to right, as the runs do
-    for (int x = 0; y < height && x < width;) {
-      if (cov[std::size_t(y) * std::size_t(width) + std::size_t(x)] == 0) {
-        ++x;
-        continue;
-      }
-      int e = x;
-      while (e < width && cov[std::size_t(y) * std::size_t(width) + std::size_t(e)] != 0) ++e;
-      while (k < open.size() && open[k].x0 < x) close(open[k++], y);
-      if (k < open.size() && open[k].x0 == x && open[k].x1 == e)
-        next.push_back(open[k++]);
-      else
-        next.push_back({x, e, y});
-      x = e;
-    }
-    while (k < open.size()) close(open[k++], y);
-    open.swap(next);
-  }
-}
-
 // Records one laid-out line in the DC's path: the letters, the bars, and in opaque mode the cell
 // rectangle. An outline face's letters are their outlines; a strike's are the pixels TextOutA
-// paints for them, as rectangles.
-bool PathLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<Bar>& bars, int x, int y) {
+// paints for them.
+bool PathLine(DCObj* dc, const std::shared_ptr<FontFace>& facePtr, const Layout& line,
+              const std::vector<Bar>& bars, int x, int y) {
+  FontFace& face = *facePtr;
   const std::int64_t x0 = x, y0 = y, base = y0 + face.tm.tmAscent;
   auto inRange = [](std::int64_t v) { return v > -kMaxPathCoord && v < kMaxPathCoord; };
   if (!inRange(x0) || !inRange(x0 + line.width) || !inRange(y0 - face.tm.tmHeight) ||
       !inRange(y0 + 2 * std::int64_t(face.tm.tmHeight)))
     return false;
-  std::uint32_t figure = dc->path.empty() ? 0 : dc->path.back().figure + 1;
-  if (dc->st.bkMode == OPAQUE && line.width > 0)
-    dc->path.push_back({RectPolygon(x0, y0, x0 + line.width, y0 + face.tm.tmHeight), figure++});
-  if (face.outline) {
-    ForEachGlyph(face, line, [&](std::size_t, unsigned char byte, std::int64_t pen) {
-      const Glyph& g = face.GlyphFor(byte);
+  auto rect = [&](std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b) {
+    dc->path.push_back({nullptr, 0, std::int32_t(l), std::int32_t(t), std::int32_t(r), std::int32_t(b)});
+  };
+  if (dc->st.bkMode == OPAQUE && line.width > 0) rect(x0, y0, x0 + line.width, y0 + face.tm.tmHeight);
+  if (dc->pathFaces.empty() || dc->pathFaces.back() != facePtr) dc->pathFaces.push_back(facePtr);
+  ForEachGlyph(face, line, [&](std::size_t, unsigned char byte, std::int64_t pen) {
+    const Glyph& g = face.GlyphFor(byte);
+    if (face.outline) {
       if (g.contours.empty()) return;
-      const LONG dx = LONG((x0 + pen) * 64), dy = LONG(base * 64);
-      for (const std::vector<POINT>& contour : g.contours) {
-        PathPolygon poly;
-        poly.figure = figure;
-        poly.pts.reserve(contour.size());
-        for (const POINT& p : contour) poly.pts.push_back(POINT{p.x + dx, p.y + dy});
-        dc->path.push_back(std::move(poly));
-      }
-      ++figure;
-    });
-  } else {
-    std::vector<std::uint8_t> scratch;
-    ForEachGlyph(face, line, [&](std::size_t, unsigned char byte, std::int64_t pen) {
-      const Glyph& g = face.GlyphFor(byte);
-      if (g.width <= 0 || g.height <= 0) return;
-      const std::uint8_t* cov = g.coverage.data();
-      if (!g.coverageKept) {
-        if (!face.RenderCoverage(byte, scratch)) return;
-        cov = scratch.data();
-      }
+    } else {
       const std::int64_t gx = x0 + pen + g.left, gy = base + g.top;
-      if (!inRange(gx) || !inRange(gx + g.width) || !inRange(gy) || !inRange(gy + g.height)) return;
-      const std::size_t before = dc->path.size();
-      PathGlyphPixels(dc, cov, g.width, g.height, gx, gy, figure);
-      if (dc->path.size() != before) ++figure;
-    });
-  }
-  for (const Bar& b : bars)
-    dc->path.push_back({RectPolygon(x0 + b.x0, base + b.y0, x0 + b.x1, base + b.y1), figure++});
+      if (g.width <= 0 || g.height <= 0 || !inRange(gx) || !inRange(gx + g.width) || !inRange(gy) ||
+          !inRange(gy + g.height))
+        return;
+    }
+    dc->path.push_back({&face, byte, std::int32_t(x0 + pen), std::int32_t(base)});
+  });
+  for (const Bar& b : bars) rect(x0 + b.x0, base + b.y0, x0 + b.x1, base + b.y1);
   return true;
 }
 
-bool OutputLine(DCObj* dc, FontFace& face, const Layout& line, const std::vector<Bar>& bars, int x, int y,
-                const RECT* clipRect) {
+bool OutputLine(DCObj* dc, const std::shared_ptr<FontFace>& face, const Layout& line,
+                const std::vector<Bar>& bars, int x, int y, const RECT* clipRect) {
   if (dc->inPath) return PathLine(dc, face, line, bars, x, y);
-  return PaintLine(dc, face, line, bars, x, y, clipRect);
+  return PaintLine(dc, *face, line, bars, x, y, clipRect);
 }
 
 }  // namespace
@@ -288,7 +233,7 @@ bool TextOutA(HDC hdc, int x, int y, const char* text, int count) {
   const Layout line = LayOut(*face, std::string_view(text ? text : "", std::size_t(count)));
   std::vector<Bar> bars;
   AddBars(*face, font, line.width, bars);
-  return OutputLine(dc, *face, line, bars, x, y, nullptr);
+  return OutputLine(dc, face, line, bars, x, y, nullptr);
 }
 
 namespace {
@@ -429,7 +374,7 @@ int DrawTextA(HDC hdc, const char* text, int count, RECT* rc, UINT format) {
       const int adv = face->GlyphFor(byte).advance;
       bars.push_back({pen, pen + adv, face->underlineOffset, face->underlineOffset + 1});
     });
-    if (!OutputLine(dc, *face, l, bars, int(x), int(y), clip)) break;
+    if (!OutputLine(dc, face, l, bars, int(x), int(y), clip)) break;
   }
   return int(std::min<std::int64_t>(top - rc->top + height, INT32_MAX));
 }

@@ -28,6 +28,9 @@ inline constexpr const char* kBuiltInFontConfigName = "the built-in fonts.conf";
 
 class FontSystem;
 
+// A glyph's region in paths is kept with its face up to this many boxes (16 KB).
+inline constexpr std::size_t kMaxKeptPathRegionBoxes = 1024;
+
 // One glyph at the face's size, hinted. Coordinates are y-down pixels relative to the pen on the
 // baseline.
 struct Glyph {
@@ -38,6 +41,10 @@ struct Glyph {
   bool coverageKept = true;  // false for bitmaps too large to keep: rendered again when drawn
   // Outline flattened into closed polygons, 26.6 fixed point. Empty for raster faces.
   std::vector<std::vector<POINT>> contours;
+  // The region the glyph fills in a path, pen at (0, 0), once a path has used it
+  // (FontFace::KeptPathRegion).
+  enum class PathRegion : std::uint8_t { NotBuilt, Kept, TooLarge } pathRegionState = PathRegion::NotBuilt;
+  std::vector<pixman_box32_t> pathRegion;
 };
 
 // A face at one size: what a logical font resolves to. Shared between logical fonts that resolve
@@ -65,8 +72,16 @@ struct FontFace {
   // Coverage of a glyph whose bitmap was not kept, rendered into scratch.
   bool RenderCoverage(unsigned char byte, std::vector<std::uint8_t>& scratch);
 
+  // The region a glyph fills in a path with its pen at (0, 0), as canonical boxes
+  // (glyph_path.cpp). Built on first use and kept with the face, unless it has more than
+  // kMaxKeptPathRegionBoxes boxes (then nullptr, and BuildPathRegion builds it each time; false when out of
+  // memory).
+  const std::vector<pixman_box32_t>* KeptPathRegion(unsigned char byte);
+  bool BuildPathRegion(unsigned char byte, std::vector<pixman_box32_t>& out);
+
  private:
   std::array<std::unique_ptr<Glyph>, 256> glyphs_;
+
   // `first`: the glyph's first load, which keeps the outline and a small enough bitmap.
   void Load(unsigned char byte, Glyph& g, bool first);
 };
@@ -81,10 +96,5 @@ std::shared_ptr<FontFace> FaceOfDC(DCObj* dc, const FontObj** font = nullptr);
 // The configuration the font system loaded: the file named by $NIMBHINT_FONTCONFIG, or
 // kBuiltInFontConfigName; empty when it fell back to the machine's.
 std::string FontConfigInUse();
-
-// Fills closed polygons (26.6 coordinates) into a region: non-zero winding within each figure,
-// even-odd between figures; pixel (x, y) belongs to the region when its centre (x + 0.5, y + 0.5)
-// is inside. Replaces the contents of the initialised region *out; false when out of memory.
-bool FillPolygonsEvenOdd(const std::vector<PathPolygon>& polygons, pixman_region32_t* out);
 
 }  // namespace gdi::detail
