@@ -29,6 +29,7 @@ struct _XDisplay;  // Xlib's Display
 namespace x11test {
 
 using xvfbtest::InPath;
+using xvfbtest::kSafetyNetMs;
 using xvfbtest::NowMs;
 using xvfbtest::PathOf;
 using xvfbtest::StopChild;
@@ -44,11 +45,6 @@ struct WindowInfo {
   bool viewable = false;
   int depth = 0;  // of the window's visual: 32 for an ARGB window
 };
-
-// How long a wait for the server, a window manager or a program may take before the test gives
-// up: a safety net only, far beyond what any state takes to come about on a loaded machine. The
-// waits end on the events that say the state is there.
-constexpr int kSafetyNetMs = 120000;
 
 class Probe {
  public:
