@@ -108,7 +108,7 @@ class Xvfb {
     }
     close(fds[1]);
     std::string number;
-    const std::uint64_t until = NowMs() + 20000;
+    const std::uint64_t until = NowMs() + kSafetyNetMs;
     while (number.find('\n') == std::string::npos && NowMs() < until) {
       pollfd p{fds[0], POLLIN, 0};
       if (poll(&p, 1, 200) <= 0) continue;

@@ -404,7 +404,12 @@ class DemoOnX11Test : public XvfbTest {
     clock_.Advance(std::uint64_t(Application->HintPause()));
     why = "no hint window showed";
     const bool ok = Pump([&] {
-      if (!HintVisible()) return false;
+      if (!HintVisible()) {
+        // The pointer rests on: a wait that the window manager's doings ended (a grab's crossing
+        // events, the focus passing through) starts again, and time passes until the hint shows.
+        clock_.Advance(kLookAgainMs);
+        return false;
+      }
       h.hwnd = Application->HintWindow()->Handle();
       gdi::GetWindowRect(h.hwnd, &h.box);
       Rgn rgn(gdi::CreateRectRgn(0, 0, 0, 0));
@@ -422,6 +427,7 @@ class DemoOnX11Test : public XvfbTest {
     EXPECT_TRUE(ok) << "hint over \"" << control->Name() << "\" at " << centre.X << "," << centre.Y
                     << " (the form's client window on the server at " << RectsText({probe_->RootBox(formX_)})
                     << "): " << why << "\nwindow " << RectsText({h.box}) << "\nregion " << RectsText(h.region)
+                    << "\nthe form active: " << (desktop_->GetActiveWindow() == Form()->Handle())
                     << "\nserver shape "
                     << (h.xid ? RectsText(probe_->Shape(h.xid, ShapeKind::Bounding)) : "none");
     return h;
