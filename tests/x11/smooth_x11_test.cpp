@@ -43,11 +43,16 @@ class SmoothOnX11Test : public DemoOnX11Test {
         << "the form did not settle: " << why;
     h.before = probe_->GrabScreen();
     clock_.Advance(std::uint64_t(Application->HintPause()));
-    const std::uint64_t fadeOver = clock_.NowMs() + 200;  // twice a fade-in's length
+    std::optional<std::uint64_t> shownAt;
     const bool ok = Pump([&] {
-      // Time passes while the pointer rests, until the hint shows through its whole fade-in.
-      if (clock_.NowMs() < fadeOver) clock_.Advance(kLookAgainMs);
-      if (!HintVisible()) return false;
+      // Time passes while the pointer rests (a wait that the server's doings ended starts again),
+      // and after the hint showed for twice a fade-in's length; then it stands still.
+      if (!HintVisible()) {
+        clock_.Advance(kLookAgainMs);
+        return false;
+      }
+      if (!shownAt) shownAt = clock_.NowMs();
+      if (clock_.NowMs() < *shownAt + 200) clock_.Advance(kLookAgainMs);
       h.hwnd = Application->HintWindow()->Handle();
       gdi::GetWindowRect(h.hwnd, &h.box);
       Rgn rgn(gdi::CreateRectRgn(0, 0, 0, 0));
