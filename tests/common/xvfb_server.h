@@ -30,6 +30,11 @@ inline bool InPath(const std::string& program) {
   return !PathOf(program).empty();
 }
 
+// How long a wait for the server, a window manager or a program may take before a test gives up:
+// a safety net only, far beyond what any state takes to come about on a loaded machine. The waits
+// end on the state they wait for.
+constexpr int kSafetyNetMs = 120000;
+
 inline std::uint64_t NowMs() {
   return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now().time_since_epoch())
@@ -90,7 +95,8 @@ class Xvfb {
         dup2(devnull, 2);
       }
       const std::string fd = std::to_string(fds[1]);
-      const std::string screen = std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24";
+      const std::string screen =
+          std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24";
       const std::string dpi = std::to_string(options_.dpi);
       if (options_.dpi > 0)
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi", dpi.c_str(),
@@ -102,7 +108,7 @@ class Xvfb {
     }
     close(fds[1]);
     std::string number;
-    const std::uint64_t until = NowMs() + 20000;
+    const std::uint64_t until = NowMs() + kSafetyNetMs;
     while (number.find('\n') == std::string::npos && NowMs() < until) {
       pollfd p{fds[0], POLLIN, 0};
       if (poll(&p, 1, 200) <= 0) continue;

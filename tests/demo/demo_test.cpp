@@ -6,6 +6,7 @@
 #include <memory>
 #include "Tour.h"
 #include "Unit1.h"
+#include "scratch_dir.h"
 
 namespace demo {
 namespace {
@@ -254,8 +255,7 @@ TEST_F(DemoTest, PictureButtonLoadsABitmapCopy) {
 }
 
 TEST_F(DemoTest, BrokenPictureFileReachesTheExceptionDisplayAndTheProgramGoesOn) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nimbhint-demo-test";
-  std::filesystem::create_directories(dir);
+  const testutil::ScratchDir dir;
   const std::string notBitmap = (dir / "icon.ico").string();
   std::ofstream(notBitmap, std::ios::binary) << std::string("\0\0\1\0\1\0", 6);
   const std::string broken = (dir / "broken.bmp").string();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 #include "nimbhint/gdi.h"
+#include "scratch_dir.h"
 
 using namespace gdi;
 
@@ -860,8 +861,7 @@ TEST_F(WindowTest, CaptureWritesPng) {
   const Surface shot = desk_->Capture();
   EXPECT_EQ(shot.width(), 1920);
   EXPECT_EQ(shot.height(), 1080);
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "nimbhint_window_test";
-  std::filesystem::create_directories(dir);
+  const testutil::ScratchDir dir;
   const std::string path = (dir / "capture.png").string();
   std::string err;
   ASSERT_TRUE(WritePng(shot, path, &err)) << err;
@@ -870,7 +870,6 @@ TEST_F(WindowTest, CaptureWritesPng) {
   ASSERT_EQ(back.width(), shot.width());
   EXPECT_EQ(back.at(15, 25), PixelFromColorRef(RGB(200, 100, 50)));
   EXPECT_EQ(back.at(5, 5), Desktop::kBackgroundPixel);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Cursor, StandardArrowHasItsTipAtTheHotSpot) {

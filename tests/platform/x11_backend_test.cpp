@@ -34,13 +34,9 @@ namespace {
 using namespace gdi;
 
 using xvfbtest::InPath;
+using xvfbtest::kSafetyNetMs;
+using xvfbtest::NowMs;
 using xvfbtest::Xvfb;
-
-std::uint64_t NowMs() {
-  return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count());
-}
 
 // What the test windows received.
 struct Log {
@@ -123,9 +119,10 @@ class X11BackendTest : public ::testing::Test {
     server_.Stop();
   }
 
-  // Runs the message loop until done() or the time is up.
-  bool Pump(const std::function<bool()>& done, int timeoutMs = 3000) {
-    const std::uint64_t end = NowMs() + std::uint64_t(timeoutMs);
+  // Runs the message loop until done(); false only when the safety net ran out. The loop wakes
+  // on the backend's X events; what only the probe sees is looked at again every few ms.
+  bool Pump(const std::function<bool()>& done) {
+    const std::uint64_t end = NowMs() + kSafetyNetMs;
     for (;;) {
       MSG m;
       while (desktop_->PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) desktop_->DispatchMessageA(&m);
@@ -134,8 +131,24 @@ class X11BackendTest : public ::testing::Test {
       desktop_->backend().WaitForEvents(clock_.NowMs() + 20);
     }
   }
-  void Settle(int ms = 150) {
-    Pump([] { return false; }, ms);
+
+  // The backend has handled every event the server sent it so far once it has handled one sent
+  // after them: a WM_DELETE_WINDOW to one of its windows, which the window logs as WM_CLOSE.
+  bool CaughtUp(Window xw, const Log& log) {
+    const auto closes = [&] {
+      return std::count_if(log.msgs.begin(), log.msgs.end(),
+                           [](const MSG& m) { return m.message == WM_CLOSE; });
+    };
+    const auto before = closes();
+    xvfbtest::SendDeleteWindow(probe_, xw);
+    XFlush(probe_);
+    return Pump([&] { return closes() > before; });
+  }
+
+  bool Viewable(Window w) {
+    XWindowAttributes a{};
+    XSync(probe_, False);
+    return XGetWindowAttributes(probe_, w, &a) && a.map_state == IsViewable;
   }
 
   HWND MakeWindow(DWORD style, DWORD exStyle, RECT r, const std::string& title, Log* log,
@@ -371,9 +384,12 @@ TEST_F(X11BackendTest, WindowRegionShapesThePopup) {
     HRGN rgn = c.make();
     const std::vector<RECT> want = RegionRects(rgn);
     ASSERT_EQ(SetWindowRgn(hint, rgn, true), 1);
-    Settle();
-    EXPECT_EQ(RectsText(ServerShape(xw, ShapeBounding)), RectsText(want));
-    EXPECT_EQ(RectsText(ServerShape(xw, ShapeInput)), RectsText(want));
+    EXPECT_TRUE(Pump([&] {
+      return RectsText(ServerShape(xw, ShapeBounding)) == RectsText(want) &&
+             RectsText(ServerShape(xw, ShapeInput)) == RectsText(want);
+    })) << "bounding "
+        << RectsText(ServerShape(xw, ShapeBounding)) << ", input " << RectsText(ServerShape(xw, ShapeInput))
+        << ", want " << RectsText(want);
 
     std::vector<std::uint32_t> now;
     std::string bad;
@@ -400,9 +416,12 @@ TEST_F(X11BackendTest, WindowRegionShapesThePopup) {
 
   // No region: the whole rectangle again.
   SetWindowRgn(hint, nullptr, true);
-  Settle();
-  EXPECT_EQ(RectsText(ServerShape(xw, ShapeBounding)), RectsText({RECT{0, 0, 200, 100}}));
-  EXPECT_EQ(RectsText(ServerShape(xw, ShapeInput)), RectsText({RECT{0, 0, 200, 100}}));
+  const std::string whole = RectsText({RECT{0, 0, 200, 100}});
+  EXPECT_TRUE(Pump([&] {
+    return RectsText(ServerShape(xw, ShapeBounding)) == whole &&
+           RectsText(ServerShape(xw, ShapeInput)) == whole;
+  })) << "bounding "
+      << RectsText(ServerShape(xw, ShapeBounding)) << ", input " << RectsText(ServerShape(xw, ShapeInput));
   EXPECT_TRUE(Pump([&] {
     std::vector<std::uint32_t> px = Grab(box);
     return px.size() == 20000 &&
@@ -411,8 +430,7 @@ TEST_F(X11BackendTest, WindowRegionShapesThePopup) {
 
   // An empty region hides every pixel.
   SetWindowRgn(hint, CreateRectRgn(0, 0, 0, 0), true);
-  Settle();
-  EXPECT_TRUE(ServerShape(xw, ShapeBounding).empty());
+  EXPECT_TRUE(Pump([&] { return ServerShape(xw, ShapeBounding).empty(); }));
   EXPECT_TRUE(Pump([&] { return Grab(box) == beneath; }));
 }
 
@@ -421,8 +439,11 @@ TEST_F(X11BackendTest, BlitsShowTheSurfaceExactly) {
   Log& log = NewLog();
   log.pattern = 0;
   HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, WS_EX_NOACTIVATE, box, "pattern", &log);
-  ASSERT_NE(WaitXWindow("pattern"), 0u);
-  Settle(200);  // the exposure of the new window, which would blit everything again
+  const Window xw = WaitXWindow("pattern");
+  ASSERT_NE(xw, 0u);
+  // The exposure of the new window, which would blit everything again, handled first.
+  ASSERT_TRUE(Pump([&] { return Viewable(xw); }));
+  ASSERT_TRUE(CaughtUp(xw, log));
   CheckBlits(wnd, log, box);
 }
 
@@ -430,8 +451,11 @@ TEST_F(X11BackendPlainBlitTest, BlitsShowTheSurfaceExactly) {
   const RECT box{50, 60, 450, 360};
   Log& log = NewLog();
   HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, WS_EX_NOACTIVATE, box, "pattern", &log);
-  ASSERT_NE(WaitXWindow("pattern"), 0u);
-  Settle(200);  // the exposure of the new window, which would blit everything again
+  const Window xw = WaitXWindow("pattern");
+  ASSERT_NE(xw, 0u);
+  // The exposure of the new window, which would blit everything again, handled first.
+  ASSERT_TRUE(Pump([&] { return Viewable(xw); }));
+  ASSERT_TRUE(CaughtUp(xw, log));
   CheckBlits(wnd, log, box);
 }
 
@@ -443,11 +467,11 @@ TEST_F(X11BackendBareServerTest, MissingExtensionsDegradeQuietly) {
   ShowWindow(hint, SW_SHOWNOACTIVATE);
   Window xw = WaitXWindow("bare");
   ASSERT_NE(xw, 0u);
-  Settle();
+  EXPECT_TRUE(Pump([&] {
+    const std::vector<std::uint32_t> centre = Grab(RECT{200, 150, 201, 151});
+    return centre.size() == 1 && centre[0] == 0xFF0000u;
+  })) << "the hint's centre is not painted";
   EXPECT_EQ(RectsText(ServerShape(xw, ShapeBounding)), RectsText({RECT{0, 0, 200, 100}}));
-  std::vector<std::uint32_t> centre = Grab(RECT{200, 150, 201, 151});
-  ASSERT_EQ(centre.size(), 1u);
-  EXPECT_EQ(centre[0], 0xFF0000u);
 
   CursorInfo c = desktop_->Cursor();
   EXPECT_TRUE(c.alpha.empty());
@@ -522,9 +546,10 @@ TEST_F(X11BackendTest, FormIsADecoratedWindowWithItsTitle) {
   XFree(protocols);
 
   SetWindowTextA(form, "Second");
-  Settle(50);
-  EXPECT_EQ(Property(xw, "_NET_WM_NAME"), "Second");
-  EXPECT_EQ(Property(xw, "WM_NAME"), "Second");
+  EXPECT_TRUE(Pump([&] {
+    return Property(xw, "_NET_WM_NAME") == "Second" && Property(xw, "WM_NAME") == "Second";
+  })) << "_NET_WM_NAME "
+      << Property(xw, "_NET_WM_NAME") << ", WM_NAME " << Property(xw, "WM_NAME");
 
   // A dialog owned by the form is transient for it; a hint never takes the focus.
   HWND dialog = MakeWindow(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, WS_EX_DLGMODALFRAME,
@@ -548,7 +573,8 @@ TEST_F(X11BackendTest, FormIsADecoratedWindowWithItsTitle) {
   EXPECT_FALSE(wmh->input);
   XFree(wmh);
   ShowWindow(hint, SW_SHOWNOACTIVATE);
-  Settle(50);
+  ASSERT_TRUE(Pump([&] { return Viewable(xh); }));
+  ASSERT_TRUE(CaughtUp(xh, log));  // the hint's MapNotify handled
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(probe_, &focus, &revert);
@@ -625,7 +651,17 @@ TEST_F(X11BackendTest, ServerFocusActivatesTheForm) {
   HWND b = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{400, 0, 700, 300}, "fb", &log);
   Window xa = WaitXWindow("fa");
   ASSERT_NE(xa, 0u);
-  Settle();
+  const Window xb = WaitXWindow("fb");
+  ASSERT_NE(xb, 0u);
+  // Both mapped, and their MapNotify and focus events handled.
+  ASSERT_TRUE(Pump([&] { return Viewable(xa) && Viewable(xb); }));
+  Window focus = 0;
+  int revert = 0;
+  ASSERT_TRUE(Pump([&] {
+    XGetInputFocus(probe_, &focus, &revert);
+    return focus == xb;
+  })) << "the last form shown does not have the keyboard";
+  ASSERT_TRUE(CaughtUp(xa, log));
   EXPECT_EQ(desktop_->GetActiveWindow(), b);
   XSetInputFocus(probe_, xa, RevertToParent, CurrentTime);
   XFlush(probe_);
@@ -638,14 +674,40 @@ TEST_F(X11BackendTest, ServerFocusActivatesTheForm) {
   XFlush(probe_);
   ASSERT_TRUE(Pump([&] { return desktop_->GetActiveWindow() == a; }));
   desktop_->SetFocus(b);
-  Window focus = 0;
-  int revert = 0;
   EXPECT_TRUE(Pump([&] {
     XGetInputFocus(probe_, &focus, &revert);
-    return focus == FindXWindow("fb");
+    return focus == xb;
   }));
-  Settle();
+  ASSERT_TRUE(CaughtUp(xb, log));  // the focus events of the move handled
   EXPECT_EQ(desktop_->GetActiveWindow(), b);
+}
+
+// The server's report that a form got the keyboard, which the backend asked for, comes after the
+// program activated another form: the newer activation stays, and the keyboard follows it.
+TEST_F(X11BackendTest, ALateFocusReportDoesNotUndoANewerActivation) {
+  Log& log = NewLog();
+  HWND a = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{0, 0, 300, 300}, "first", &log);
+  const Window xa = WaitXWindow("first");
+  ASSERT_NE(xa, 0u);
+  Window focus = 0;
+  int revert = 0;
+  // The server gave the first form the keyboard; its FocusIn waits, unread, for the backend.
+  ASSERT_TRUE(Pump([&] {
+    XGetInputFocus(probe_, &focus, &revert);
+    return focus == xa;
+  }));
+  HWND b = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{400, 0, 700, 300}, "second", &log);
+  EXPECT_EQ(desktop_->GetActiveWindow(), b);
+  const Window xb = WaitXWindow("second");
+  ASSERT_NE(xb, 0u);
+  ASSERT_TRUE(Pump([&] { return Viewable(xb); }));
+  ASSERT_TRUE(CaughtUp(xb, log));
+  EXPECT_EQ(desktop_->GetActiveWindow(), b)
+      << (desktop_->GetActiveWindow() == a ? "the first form" : "another");
+  EXPECT_TRUE(Pump([&] {
+    XGetInputFocus(probe_, &focus, &revert);
+    return focus == xb;
+  })) << "the keyboard stays with the first form";
 }
 
 // The window manager's close button arrives as WM_DELETE_WINDOW; the form gets WM_CLOSE.
@@ -705,7 +767,13 @@ TEST_F(X11BackendTest, MovesOnTheServerReachTheModel) {
 
   log.msgs.clear();
   for (int i = 0; i < 20; ++i) SetWindowPos(form, HWND_TOP, 10 + i, 20 + i, 400, 300, SWP_NOZORDER);
-  Settle(300);
+  // The server at the last place, and the backend through every report of the moves.
+  ASSERT_TRUE(Pump([&] {
+    XWindowAttributes at{};
+    XSync(probe_, False);
+    return XGetWindowAttributes(probe_, xw, &at) && at.x == 29 && at.y == 39;
+  }));
+  ASSERT_TRUE(CaughtUp(xw, log));
   std::string moves;
   for (const MSG& m : log.msgs)
     if (m.message == WM_MOVE)
@@ -726,8 +794,9 @@ TEST_F(X11BackendTest, PointerInputReachesTheWindow) {
   if (!InPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   Log& log = NewLog();
   HWND form = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{100, 100, 500, 400}, "pointer", &log);
-  ASSERT_NE(WaitXWindow("pointer"), 0u);
-  Settle();
+  const Window xw = WaitXWindow("pointer");
+  ASSERT_NE(xw, 0u);
+  ASSERT_TRUE(Pump([&] { return Viewable(xw); }));
   Run("mousemove 150 170");
   ASSERT_TRUE(Pump([&] {
     const MSG* m = log.Last(WM_MOUSEMOVE);
@@ -765,8 +834,15 @@ TEST_F(X11BackendTest, InputShapeLetsThePointerThrough) {
   HWND hint = MakeWindow(WS_POPUP, WS_EX_TOPMOST, RECT{100, 100, 300, 200}, "over", &hintLog);
   SetWindowRgn(hint, CreateEllipticRgn(0, 0, 200, 100), false);
   ShowWindow(hint, SW_SHOWNOACTIVATE);
-  ASSERT_NE(WaitXWindow("over"), 0u);
-  Settle();
+  const Window over = WaitXWindow("over"), beneath = WaitXWindow("under");
+  ASSERT_NE(over, 0u);
+  ASSERT_NE(beneath, 0u);
+  HRGN ellipse = CreateEllipticRgn(0, 0, 200, 100);
+  const std::string cut = RectsText(RegionRects(ellipse));
+  DeleteObject(ellipse);
+  ASSERT_TRUE(Pump([&] {
+    return Viewable(over) && Viewable(beneath) && RectsText(ServerShape(over, ShapeInput)) == cut;
+  }));
   Run("mousemove 102 102");  // the box's corner, outside the ellipse
   EXPECT_TRUE(Pump([&] {
     const MSG* m = formLog.Last(WM_MOUSEMOVE);
@@ -783,12 +859,14 @@ TEST_F(X11BackendTest, KeyboardReachesTheFocusedForm) {
   if (!InPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   Log& log = NewLog();
   HWND form = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{100, 100, 500, 400}, "keys", &log);
-  ASSERT_NE(WaitXWindow("keys"), 0u);
-  Settle();
+  const Window xw = WaitXWindow("keys");
+  ASSERT_NE(xw, 0u);
   Window focus = 0;
   int revert = 0;
-  XGetInputFocus(probe_, &focus, &revert);
-  EXPECT_EQ(focus, FindXWindow("keys")) << "a shown form takes the keyboard when no window manager runs";
+  ASSERT_TRUE(Pump([&] {
+    XGetInputFocus(probe_, &focus, &revert);
+    return focus == xw;
+  })) << "a shown form takes the keyboard when no window manager runs";
   Run("key a Return Tab Escape shift+b Down space");
   struct Want {
     UINT msg;
@@ -819,10 +897,12 @@ TEST_F(X11BackendTest, KeyboardReachesTheFocusedForm) {
 TEST_F(X11BackendTest, CursorImageComesFromTheServer) {
   Log& log = NewLog();
   MakeWindow(WS_POPUP | WS_VISIBLE, WS_EX_NOACTIVATE, RECT{0, 0, 400, 400}, "cursor", &log);
-  ASSERT_NE(WaitXWindow("cursor"), 0u);
+  const Window xw = WaitXWindow("cursor");
+  ASSERT_NE(xw, 0u);
+  ASSERT_TRUE(Pump([&] { return Viewable(xw); }));
+  // The warp and the question for the cursor's image go over the backend's one connection, in
+  // that order.
   desktop_->backend().WarpPointer(POINT{200, 200});
-  desktop_->backend().Flush();
-  Settle(100);
   CursorInfo c = desktop_->Cursor();
   ASSERT_GT(c.width, 0);
   ASSERT_GT(c.height, 0);
@@ -840,8 +920,6 @@ TEST_F(X11BackendTest, CursorImageComesFromTheServer) {
 
   // Over the bare root the server shows its own cursor, which is not our arrow.
   desktop_->backend().WarpPointer(POINT{800, 600});
-  desktop_->backend().Flush();
-  Settle(100);
   CursorInfo root = desktop_->Cursor();
   EXPECT_NE(root.alpha, c.alpha);
 }

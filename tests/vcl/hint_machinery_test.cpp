@@ -1,6 +1,7 @@
 // The application's hint machinery on the headless desktop: when the standard hint window shows,
 // where, for which control, when it hides, and how the window is made and replaced.
 #include <cstring>
+#include <functional>
 #include "vcl_fixture.h"
 
 namespace vcltest {
@@ -315,6 +316,33 @@ TEST_F(HintTest, ClickAndKeyHideTheHint) {
   ASSERT_TRUE(HintVisible());
   Key('A');
   EXPECT_FALSE(HintVisible());
+}
+
+// Activation moves away from the form: to another program, or to another form of this one.
+TEST_F(HintTest, TheHintHidesWhenItsFormIsDeactivated) {
+  TForm* other = MakeForm(600, 100, 200, 150);
+  Pump();
+  struct Case {
+    const char* name;
+    std::function<void()> deactivate;
+  };
+  const Case cases[] = {
+      {"another program becomes active", [&] { desktop_->NoteExternalActivate(nullptr); }},
+      {"another form of the program becomes active",
+       [&] { desktop_->NoteExternalActivate(other->Handle()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktop_->NoteExternalActivate(form->Handle());
+    MoveTo(20, 20);
+    Rest(130, 120);
+    ASSERT_TRUE(HintVisible());
+    c.deactivate();
+    Pump();
+    EXPECT_FALSE(HintVisible());
+    Advance(600);
+    EXPECT_FALSE(HintVisible()) << "the pointer rests where it was: no new wait";
+  }
 }
 
 TEST_F(HintTest, MovingToAnotherHintControlWhileShowingUsesTheShortPause) {

@@ -2,6 +2,9 @@
 // window manager, with xcompmgr when it asks for a compositing manager), runs Project1's form on
 // it in this process, moves the real pointer with xdotool and reads back from the server what a
 // user would see.
+//
+// The program's clock is a manual one: the hint pause passes when a test says so, and no hint
+// hides on its own while a test looks at it, however slowly a loaded machine runs the test.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,7 +33,6 @@ using vcl::TPoint;
 
 // Empty form area at 96 pixels per inch (see EmptyFormPoint).
 constexpr TPoint kEmptyFormPoint{560, 240};
-constexpr int kHintTimeoutMs = 5000;  // the 500 ms pause, a busy machine and a sanitized build
 
 inline std::string PixelText(std::uint32_t px) {
   char s[16];
@@ -158,17 +160,21 @@ class XvfbTest : public ::testing::Test {
   // selection shows it.
   void StartCompositor() {
     compositor_ = std::make_unique<ChildProgram>();
+    probe_->WatchSelection("_NET_WM_CM_S0");
     ASSERT_TRUE(compositor_->Start(PathOf("xcompmgr"), Display()));
-    const std::uint64_t end = NowMs() + 5000;
-    while (!probe_->SelectionOwned("_NET_WM_CM_S0") && NowMs() < end) usleep(20000);
-    ASSERT_TRUE(probe_->SelectionOwned("_NET_WM_CM_S0"))
-        << "xcompmgr did not start: " << compositor_->Stderr();
+    ASSERT_TRUE(
+        probe_->Await([&] { return compositor_->Exited() || probe_->SelectionOwned("_NET_WM_CM_S0"); },
+                      compositor_->ExitFd()) &&
+        !compositor_->Exited())
+        << "xcompmgr did not start: " << compositor_->Stderr() << "\n"
+        << probe_->Seen();
   }
   void StopCompositor() {
+    probe_->WatchSelection("_NET_WM_CM_S0");
     compositor_.reset();
-    const std::uint64_t end = NowMs() + 5000;
-    while (probe_->SelectionOwned("_NET_WM_CM_S0") && NowMs() < end) usleep(20000);
-    ASSERT_FALSE(probe_->SelectionOwned("_NET_WM_CM_S0")) << "xcompmgr did not stop";
+    ASSERT_TRUE(probe_->Await([&] { return !probe_->SelectionOwned("_NET_WM_CM_S0"); }))
+        << "xcompmgr did not stop\n"
+        << probe_->Seen();
   }
 
   void Xdo(const std::string& args) {
@@ -213,26 +219,30 @@ class DemoOnX11Test : public XvfbTest {
     demo::Form1->Show();
     const std::uint32_t face = gdi::PixelFromColorRef(gdi::GetSysColor(gdi::COLOR_BTNFACE));
     const TPoint empty = Form()->ClientToScreen(EmptyFormPoint());
+    std::string why = "no window named Form1";
     ASSERT_TRUE(Pump([&] {
       formX_ = probe_->FindNamed("Form1");
       if (!formX_ || !probe_->Viewable(formX_)) return false;
       if (wm_) {
-        // Framed, and the frame where the model has the whole window: the controls have their
-        // final places on the screen.
-        RECT whole{};
-        gdi::GetWindowRect(Form()->Handle(), &whole);
-        if (probe_->Cardinals(formX_, "_NET_FRAME_EXTENTS", "CARDINAL").size() != 4 ||
-            probe_->RootBox(probe_->TopLevelOf(formX_)) != whole)
-          return false;
+        // Framed, and the program knows the frame: the controls have their final places on the
+        // screen.
+        why = "not framed yet";
+        if (probe_->Cardinals(formX_, "_NET_FRAME_EXTENTS", "CARDINAL").size() != 4) return false;
+        why = PlacementMismatch();
+        if (!why.empty()) return false;
       }
       const TPoint at = Form()->ClientToScreen(EmptyFormPoint());
       Surface px = probe_->Grab({at.X, at.Y, at.X + 1, at.Y + 1});
-      return !px.empty() && px.at(0, 0) == face;
+      why = "the pixel at the empty form area is not the form's colour";
+      if (px.empty() || px.at(0, 0) != face) return false;
+      why = OwnPixelsMismatch();
+      return why.empty();
     })) << "the form \"Form1\" did not appear painted in its colour "
-        << PixelText(face) << " at " << empty.X << "," << empty.Y << ": "
+        << PixelText(face) << " at " << empty.X << "," << empty.Y << ": " << why << "; "
         << (formX_ ? RectsText({probe_->RootBox(formX_)}) : std::string("no window")) << " viewable "
         << (formX_ && probe_->Viewable(formX_)) << " pixel "
-        << PixelText(probe_->Grab({empty.X, empty.Y, empty.X + 1, empty.Y + 1}).at(0, 0));
+        << PixelText(probe_->Grab({empty.X, empty.Y, empty.X + 1, empty.Y + 1}).at(0, 0)) << "\n"
+        << probe_->Seen();
   }
   void StopDemo() {
     if (started_) {
@@ -256,27 +266,73 @@ class DemoOnX11Test : public XvfbTest {
   demo::TForm1* Form() const { return demo::Form1; }
   nimbhint::TNimbHint* Settings() const { return demo::Form1->NimbH; }
 
-  // Runs the application's message loop until done() or the time is up.
-  bool Pump(const std::function<bool()>& done, int timeoutMs = 3000) {
-    const std::uint64_t end = NowMs() + std::uint64_t(timeoutMs);
+  // Runs the application's message loop until done(); false only when the safety net ran out.
+  // The loop wakes on the program's own X events; what only the onlooker sees (other clients'
+  // windows, the pixels on the screen) is looked at again every few milliseconds.
+  bool Pump(const std::function<bool()>& done) {
+    const std::uint64_t end = NowMs() + kSafetyNetMs;
     for (;;) {
       Application->ProcessMessages();
       if (done()) return true;
       if (NowMs() >= end) return false;
-      desktop_->backend().WaitForEvents(clock_.NowMs() + 10);
+      probe_->Drain();
+      desktop_->backend().WaitForEvents(clock_.NowMs() + kLookAgainMs);
     }
   }
-  void Settle(int ms) {
-    Pump([] { return false; }, ms);
+  // The program handles what came so far, for checks that something did not happen.
+  void Settle() {
+    const std::uint64_t end = NowMs() + kLookAgainMs * 10;
+    Pump([&] { return NowMs() >= end; });
+  }
+  static constexpr int kLookAgainMs = 10;
+
+  // Empty when the window manager's frame lies where the program has the whole form and the
+  // client window where it has the client area; else what differs.
+  std::string PlacementMismatch() const {
+    RECT whole{};
+    gdi::GetWindowRect(Form()->Handle(), &whole);
+    const TPoint origin = Form()->ClientToScreen({0, 0});
+    const RECT client{origin.X, origin.Y, origin.X + Form()->ClientWidth(),
+                      origin.Y + Form()->ClientHeight()};
+    const RECT frame = probe_->RootBox(probe_->TopLevelOf(formX_)), shown = probe_->RootBox(formX_);
+    if (frame == whole && shown == client) return {};
+    return "the frame is at " + RectsText({frame}) + ", the form at " + RectsText({whole}) +
+           "; the client window at " + RectsText({shown}) + ", the client area at " + RectsText({client});
+  }
+
+  // Empty when the server shows the form's own pixels wherever its client window is visible:
+  // painted, and repainted where a hint uncovered it. Else the first pixel that differs.
+  std::string OwnPixelsMismatch() const {
+    const Surface own = desktop_->CaptureWindow(Form()->Handle());
+    const Surface shown = probe_->Grab(probe_->RootBox(formX_));
+    if (shown.empty()) return "the form's client window is not on the screen";
+    for (int y = 0; y < std::min(own.height(), shown.height()); ++y)
+      for (int x = 0; x < std::min(own.width(), shown.width()); ++x)
+        if (shown.at(x, y) != own.at(x, y))
+          return "form pixel (" + std::to_string(x) + "," + std::to_string(y) + "): server " +
+                 PixelText(shown.at(x, y)) + ", the form's own " + PixelText(own.at(x, y));
+    return {};
   }
 
   TPoint CentreOf(const TControl* c) const {
     return c->ClientToScreen(vcl::Point(c->Width() / 2, c->Height() / 2));
   }
-  void MovePointer(TPoint p) { Xdo("mousemove --sync " + std::to_string(p.X) + " " + std::to_string(p.Y)); }
+  // Moves the pointer on the server, until the program has seen it there: a later check or a
+  // passing hint pause then follows the program's handling of the move.
+  void MovePointer(TPoint p) {
+    Xdo("mousemove --sync " + std::to_string(p.X) + " " + std::to_string(p.Y));
+    EXPECT_TRUE(PointerReached(p)) << "the program did not see the pointer at " << p.X << "," << p.Y;
+  }
   void Click(const TControl* c) {
     MovePointer(CentreOf(c));
     Xdo("click 1");
+  }
+  // Until the program has the pointer at p (screen coordinates).
+  bool PointerReached(TPoint p) {
+    return Pump([&] {
+      const gdi::POINT at = desktop_->GetCursorPos();
+      return at.x == p.X && at.y == p.Y;
+    });
   }
 
   bool HintVisible() const {
@@ -306,8 +362,11 @@ class DemoOnX11Test : public XvfbTest {
       }
       return true;
     })) << "a hint still shows "
-        << shown << " with the pointer on the empty form area";
-    Settle(100);  // the form repaints what the hint uncovered
+        << shown << " with the pointer on the empty form area\n"
+        << probe_->Seen();
+    std::string why;
+    ASSERT_TRUE(Pump([&] { return (why = OwnPixelsMismatch()).empty(); }))
+        << "the form did not repaint what the hint uncovered: " << why;
   }
 
   // Inside the window region the server shows the hint window's own pixels; outside it, what the
@@ -330,37 +389,45 @@ class DemoOnX11Test : public XvfbTest {
     return {};
   }
 
-  // Rests the pointer on the control and waits for the hint: shown in the desktop, mapped on the
-  // server with its shape, and the server's screen showing it through that shape.
+  // Rests the pointer on the control, lets the hint pause pass and waits for the hint: shown in
+  // the desktop, mapped on the server with its shape, and the server's screen showing it through
+  // that shape.
   ShownHint RestFor(const TControl* control) {
     ShownHint h;
-    MovePointer(CentreOf(control));
-    Settle(100);
-    EXPECT_FALSE(HintVisible()) << "a hint showed before the hint pause";
-    h.before = probe_->GrabScreen();
-    std::string why = "no hint window showed";
-    const bool ok = Pump(
-        [&] {
-          if (!HintVisible()) return false;
-          h.hwnd = Application->HintWindow()->Handle();
-          gdi::GetWindowRect(h.hwnd, &h.box);
-          Rgn rgn(gdi::CreateRectRgn(0, 0, 0, 0));
-          h.region =
-              gdi::GetWindowRgn(h.hwnd, rgn.h) == gdi::ERROR ? std::vector<RECT>{} : gdi::RegionRects(rgn.h);
-          h.xid = probe_->FindPopupAt(h.box);
-          if (!h.xid || !probe_->Viewable(h.xid)) {
-            why = "the hint's X window is not mapped at its place";
-            return false;
-          }
-          h.screen = probe_->GrabScreen();
-          why = MaskMismatch(h, h.screen);
-          return why.empty();
-        },
-        kHintTimeoutMs);
     const TPoint centre = CentreOf(control);
+    MovePointer(centre);
+    std::string why;
+    EXPECT_FALSE(HintVisible()) << "a hint showed before the hint pause";
+    EXPECT_TRUE(Pump([&] { return (why = OwnPixelsMismatch()).empty(); }))
+        << "the form did not settle: " << why;
+    h.before = probe_->GrabScreen();
+    clock_.Advance(std::uint64_t(Application->HintPause()));
+    why = "no hint window showed";
+    const bool ok = Pump([&] {
+      if (!HintVisible()) {
+        // The pointer rests on: a wait that the window manager's doings ended (a grab's crossing
+        // events, the focus passing through) starts again, and time passes until the hint shows.
+        clock_.Advance(kLookAgainMs);
+        return false;
+      }
+      h.hwnd = Application->HintWindow()->Handle();
+      gdi::GetWindowRect(h.hwnd, &h.box);
+      Rgn rgn(gdi::CreateRectRgn(0, 0, 0, 0));
+      h.region =
+          gdi::GetWindowRgn(h.hwnd, rgn.h) == gdi::ERROR ? std::vector<RECT>{} : gdi::RegionRects(rgn.h);
+      h.xid = probe_->FindPopupAt(h.box);
+      if (!h.xid || !probe_->Viewable(h.xid)) {
+        why = "the hint's X window is not mapped at its place";
+        return false;
+      }
+      h.screen = probe_->GrabScreen();
+      why = MaskMismatch(h, h.screen);
+      return why.empty();
+    });
     EXPECT_TRUE(ok) << "hint over \"" << control->Name() << "\" at " << centre.X << "," << centre.Y
                     << " (the form's client window on the server at " << RectsText({probe_->RootBox(formX_)})
                     << "): " << why << "\nwindow " << RectsText({h.box}) << "\nregion " << RectsText(h.region)
+                    << "\nthe form active: " << (desktop_->GetActiveWindow() == Form()->Handle())
                     << "\nserver shape "
                     << (h.xid ? RectsText(probe_->Shape(h.xid, ShapeKind::Bounding)) : "none");
     return h;
@@ -378,7 +445,7 @@ class DemoOnX11Test : public XvfbTest {
     EXPECT_EQ(int(Settings()->ShapeKind()), item);
   }
 
-  gdi::SteadyClock clock_;
+  gdi::ManualClock clock_;
   std::unique_ptr<gdi::Desktop> desktop_;
   bool started_ = false;
   XWindow formX_ = 0;

@@ -2,6 +2,7 @@
 // process, or the built program as a child), moves the real pointer with xdotool and reads back
 // from the server what a user would see: the hint window's shape and the pixels of the screen.
 #include "demo_fixture.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -134,11 +135,13 @@ TEST_F(DemoOnX11Test, HintHidesWhenThePointerLeaves) {
 
 // Pictures of every shape for the documentation: the buttons, the shape group with the item
 // just clicked, and the hint over the empty form below them, as the server shows them.
-// NIMBHINT_SCREENSHOT_DIR chooses where they go (docs/images to refresh them).
+// NIMBHINT_SCREENSHOT_DIR chooses where they go (docs/images to refresh them); without it they go
+// to a scratch directory of the test's own, to show that they can be written.
 TEST_F(DemoOnX11Test, ScreenshotOfEveryShape) {
   const char* names[] = {"ellipse", "circle", "rectangle", "roundrectangle", "text", "nottext"};
   const char* env = std::getenv("NIMBHINT_SCREENSHOT_DIR");
-  const std::string dir = env && *env ? env : NIMBHINT_BINARY_DIR "/x11-screenshots";
+  const testutil::ScratchDir scratch;
+  const std::string dir = env && *env ? env : scratch.path().string();
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   RECT form{};
@@ -182,18 +185,20 @@ TEST_F(XvfbTest, ClosingOrDestroyingTheFormEndsTheProgramWithStatusZero) {
     ChildProgram child;
     ASSERT_TRUE(child.Start(program, Display()));
     XWindow form = 0;
-    const std::uint64_t end = NowMs() + 10000;
-    while (NowMs() < end && !((form = probe_->FindNamed("Form1")) && probe_->Viewable(form))) {
-      if (const std::optional<int> early = child.WaitExit(0))
-        FAIL() << "Project1 ended with status " << *early << " before it showed Form1; its stderr:\n"
-               << child.Stderr();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_NE(form, 0u) << "Project1 showed no window named Form1; its stderr:\n" << child.Stderr();
-    ASSERT_TRUE(probe_->Viewable(form));
+    std::optional<int> early;
+    ASSERT_TRUE(probe_->Await(
+        [&] {
+          return (early = child.Exited()) || ((form = probe_->FindNamed("Form1")) && probe_->Viewable(form));
+        },
+        child.ExitFd()))
+        << "Project1 showed no window named Form1\n"
+        << probe_->Seen() << "\nits stderr:\n"
+        << child.Stderr();
+    ASSERT_FALSE(early) << "Project1 ended with status " << *early << " before it showed Form1; its stderr:\n"
+                        << child.Stderr();
     ((*probe_).*way.act)(form);
-    const std::optional<int> status = child.WaitExit(10000);
-    ASSERT_TRUE(status.has_value()) << "Project1 still runs 10 s after " << way.name << "; its stderr:\n"
+    const std::optional<int> status = child.WaitExit();
+    ASSERT_TRUE(status.has_value()) << "Project1 still runs long after " << way.name << "; its stderr:\n"
                                     << child.Stderr();
     EXPECT_EQ(*status, 0) << "its stderr:\n" << child.Stderr();
   }

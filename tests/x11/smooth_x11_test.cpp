@@ -1,13 +1,14 @@
 // Smooth hints on a real X server with a compositing manager (xcompmgr) in the test's own Xvfb:
 // the hint window gets a 32-bit ARGB visual, the screen shows its antialiased rim and its shadow;
 // when the compositor stops, the next hint is the binary window again, and when it starts again
-// the next hint is smooth again.
+// the next hint is smooth again. The fade-in runs on the program's manual clock.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 #include "demo_fixture.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -27,10 +28,9 @@ class SmoothOnX11Test : public DemoOnX11Test {
   }
   void BeforeShow() override { Settings()->SetSmooth(true); }
 
-  void Leave() {
-    LeaveToEmptyArea();
-    Settle(200);  // the compositor follows the form's repaint
-  }
+  // The pointer on the empty form area, no hint up, and the screen (the compositor following the
+  // form's repaint) showing the form's own pixels.
+  void Leave() { LeaveToEmptyArea(); }
 
   // Rests on the control until its hint shows on the server: inside the window region the
   // screen shows the hint's own pixels (opaque there, binary or smooth); outside it the rim and
@@ -38,28 +38,37 @@ class SmoothOnX11Test : public DemoOnX11Test {
   ShownHint RestOn(const TControl* c) {
     ShownHint h;
     MovePointer(CentreOf(c));
-    Settle(100);
+    std::string why;
+    EXPECT_TRUE(Pump([&] { return (why = OwnPixelsMismatch()).empty(); }))
+        << "the form did not settle: " << why;
     h.before = probe_->GrabScreen();
-    const bool ok = Pump(
-        [&] {
-          if (!HintVisible()) return false;
-          h.hwnd = Application->HintWindow()->Handle();
-          gdi::GetWindowRect(h.hwnd, &h.box);
-          Rgn rgn(gdi::CreateRectRgn(0, 0, 0, 0));
-          h.region =
-              gdi::GetWindowRgn(h.hwnd, rgn.h) == gdi::ERROR ? std::vector<RECT>{} : gdi::RegionRects(rgn.h);
-          h.xid = probe_->FindPopupAt(h.box);
-          if (!h.xid || !probe_->Viewable(h.xid) || h.region.empty()) return false;
-          const Surface own = desktop_->CaptureWindow(h.hwnd);
-          h.screen = probe_->GrabScreen();
-          for (const RECT& r : h.region)
-            for (int y = r.top; y < r.bottom; ++y)
-              for (int x = r.left; x < r.right; ++x)
-                if (h.screen.at(h.box.left + x, h.box.top + y) != (own.at(x, y) & 0xFFFFFF)) return false;
-          return true;
-        },
-        kHintTimeoutMs);
-    EXPECT_TRUE(ok) << "the hint over " << c->Name() << " did not show on the server";
+    clock_.Advance(std::uint64_t(Application->HintPause()));
+    std::optional<std::uint64_t> shownAt;
+    const bool ok = Pump([&] {
+      // Time passes while the pointer rests (a wait that the server's doings ended starts again),
+      // and after the hint showed for twice a fade-in's length; then it stands still.
+      if (!HintVisible()) {
+        clock_.Advance(kLookAgainMs);
+        return false;
+      }
+      if (!shownAt) shownAt = clock_.NowMs();
+      if (clock_.NowMs() < *shownAt + 200) clock_.Advance(kLookAgainMs);
+      h.hwnd = Application->HintWindow()->Handle();
+      gdi::GetWindowRect(h.hwnd, &h.box);
+      Rgn rgn(gdi::CreateRectRgn(0, 0, 0, 0));
+      h.region =
+          gdi::GetWindowRgn(h.hwnd, rgn.h) == gdi::ERROR ? std::vector<RECT>{} : gdi::RegionRects(rgn.h);
+      h.xid = probe_->FindPopupAt(h.box);
+      if (!h.xid || !probe_->Viewable(h.xid) || h.region.empty()) return false;
+      const Surface own = desktop_->CaptureWindow(h.hwnd);
+      h.screen = probe_->GrabScreen();
+      for (const RECT& r : h.region)
+        for (int y = r.top; y < r.bottom; ++y)
+          for (int x = r.left; x < r.right; ++x)
+            if (h.screen.at(h.box.left + x, h.box.top + y) != (own.at(x, y) & 0xFFFFFF)) return false;
+      return true;
+    });
+    EXPECT_TRUE(ok) << "the hint over " << c->Name() << " did not show on the server\n" << probe_->Seen();
     return h;
   }
 
@@ -119,7 +128,8 @@ TEST_F(SmoothOnX11Test, EllipseHintIsAnArgbWindowWithARimAndAShadowOnTheScreen) 
 TEST_F(SmoothOnX11Test, ScreenshotOfEverySmoothShape) {
   const char* names[] = {"ellipse", "circle", "rectangle", "roundrectangle", "text", "nottext"};
   const char* env = std::getenv("NIMBHINT_SCREENSHOT_DIR");
-  const std::string dir = env && *env ? env : NIMBHINT_BINARY_DIR "/x11-screenshots";
+  const testutil::ScratchDir scratch;  // where they go unless asked for
+  const std::string dir = env && *env ? env : scratch.path().string();
   std::filesystem::create_directories(dir);
   RECT form{};
   gdi::GetWindowRect(Form()->Handle(), &form);
@@ -154,7 +164,6 @@ TEST_F(SmoothOnX11Test, TheNextHintFollowsTheCompositorStoppingAndStarting) {
   Leave();
 
   StopCompositor();
-  Settle(300);  // the pointer stays on the empty area
   h = RestOn(Form()->Button5);
   if (HasFailure()) return;
   EXPECT_EQ(probe_->Info(h.xid)->depth, 24) << "without a compositor: the ordinary visual";
@@ -170,7 +179,6 @@ TEST_F(SmoothOnX11Test, TheNextHintFollowsTheCompositorStoppingAndStarting) {
   Leave();
 
   StartCompositor();
-  Settle(300);
   h = RestOn(Form()->Button5);
   if (HasFailure()) return;
   EXPECT_EQ(probe_->Info(h.xid)->depth, 32) << "the compositor is back";
@@ -187,29 +195,36 @@ TEST_F(SmoothOnX11Test, FadesInOnlyWhereXSettingsAskForAnimations) {
     MovePointer(CentreOf(c));
     unsigned long lowest = ~0ul;
     XWindow xid = 0;
-    ASSERT_TRUE(Pump(
-        [&] {
-          if (!HintVisible()) return false;
-          RECT box{};
-          gdi::GetWindowRect(Application->HintWindow()->Handle(), &box);
-          xid = probe_->FindPopupAt(box);
-          if (!xid) return false;
-          if (auto o = probe_->Opacity(xid)) lowest = std::min(lowest, *o);
-          return probe_->Viewable(xid);
-        },
-        kHintTimeoutMs));
-    Pump(
-        [&] {
-          if (auto o = probe_->Opacity(xid)) lowest = std::min(lowest, *o);
-          return false;
-        },
-        400);
+    clock_.Advance(std::uint64_t(Application->HintPause()));
+    ASSERT_TRUE(Pump([&] {
+      if (!HintVisible()) {
+        clock_.Advance(kLookAgainMs);  // the pointer rests on
+        return false;
+      }
+      RECT box{};
+      gdi::GetWindowRect(Application->HintWindow()->Handle(), &box);
+      xid = probe_->FindPopupAt(box);
+      if (!xid) return false;
+      const std::optional<unsigned long> o = probe_->Opacity(xid);
+      if (o) lowest = std::min(lowest, *o);
+      return probe_->Viewable(xid) && (o || !animations);
+    })) << "no hint showed\n"
+        << probe_->Seen();
+    // The fade runs on the program's clock: well past its length, the window is fully opaque.
+    probe_->Watch(xid);
+    const std::uint64_t past = clock_.NowMs() + 1000;
+    EXPECT_TRUE(Pump([&] {
+      const std::optional<unsigned long> o = probe_->Opacity(xid);
+      if (o) lowest = std::min(lowest, *o);
+      if (clock_.NowMs() < past) clock_.Advance(kLookAgainMs);
+      return !o && clock_.NowMs() >= past;
+    })) << "the hint did not become fully opaque\n"
+        << probe_->Seen();
     if (animations) {
       EXPECT_LT(lowest, 0x80000000ul) << "the hint begins faint";
     } else {
       EXPECT_EQ(lowest, ~0ul) << "no opacity below full";
     }
-    EXPECT_EQ(probe_->Opacity(xid), std::nullopt) << "fully opaque once the fade is over";
   }
 }
 

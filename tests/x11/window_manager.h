@@ -1,16 +1,19 @@
 // A real stacking window manager (Openbox) on a test's own server: started after the server,
-// ready once it announces itself on the root window (_NET_SUPPORTING_WM_CHECK), stopped with the
-// test and killed with the test process if that one crashes.
+// ready once it owns the screen's WM_S0 selection, has announced itself on the root window
+// (_NET_SUPPORTING_WM_CHECK) and has taken over a window of the probe's that was shown before it
+// started; stopped with the test and killed with the test process if that one crashes.
+//
+// Openbox takes over the windows already shown at the end of its start-up, and a window mapped
+// while it still starts up may be left unmapped for good; once that first window is framed, it
+// runs its event loop, and every window mapped later is framed and shown.
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <string>
-#include <thread>
 #include "xvfb_fixture.h"
 
 namespace x11test {
@@ -24,7 +27,14 @@ class WindowManager {
 
   static bool Installed() { return InPath("openbox"); }
 
-  bool Start(const std::string& display, const Probe& probe, std::string* why) {
+  bool Start(const std::string& display, Probe& probe, std::string* why) {
+    probe.WatchSelection("WM_S0");
+    const XWindow test = probe.CreateOtherWindow("window manager check", 0, 0, 50, 50);
+    if (!test) {
+      *why = "cannot make a window on " + display;
+      return false;
+    }
+    probe.Watch(test);
     pid_ = fork();
     if (pid_ < 0) {
       *why = "fork failed";
@@ -42,33 +52,55 @@ class WindowManager {
       execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Openbox announces itself before it manages new windows; a window of the probe's, framed
-    // and shown, says it does.
-    const std::uint64_t until = NowMs() + 10000;
-    while (NowMs() < until && probe.Cardinals(probe.Root(), "_NET_SUPPORTING_WM_CHECK", "WINDOW").empty())
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // A window mapped while it still starts up may be left unmapped; then another is tried.
-    bool managed = false;
-    while (NowMs() < until && !managed) {
-      const XWindow test = probe.CreateOtherWindow("window manager check", 0, 0, 50, 50);
-      if (!test) break;
-      const std::uint64_t tryUntil = std::min(until, NowMs() + 300);
-      while (NowMs() < tryUntil && !managed) {
-        managed = probe.TopLevelOf(test) != test && probe.Viewable(test);
-        if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
+    exitFd_ = int(syscall(SYS_pidfd_open, pid_, 0));
+    if (exitFd_ < 0) {
+      *why = "pidfd_open failed";
       probe.DestroyWindow(test);
+      Stop();
+      return false;
     }
-    if (managed) return true;
-    *why = "openbox did not take over a new window on " + display + " within 10 s";
+    bool ended = false;
+    const auto endedNow = [&] { return ended = ended || waitpid(pid_, nullptr, WNOHANG) == pid_; };
+    const bool announced = probe.Await(
+        [&] {
+          return endedNow() || (probe.SelectionOwned("WM_S0") &&
+                                !probe.Cardinals(probe.Root(), "_NET_SUPPORTING_WM_CHECK", "WINDOW").empty());
+        },
+        exitFd_);
+    if (ended) pid_ = -1;
+    if (!announced || ended) {
+      *why = std::string(ended ? "openbox ended" : "openbox did not take the screen") + " on " + display +
+             "; " + probe.Seen();
+      probe.DestroyWindow(test);
+      Stop();
+      return false;
+    }
+    const bool managed = probe.Await(
+        [&] {
+          if (endedNow()) return true;
+          const auto state = probe.Cardinals(test, "WM_STATE", "WM_STATE");
+          return probe.TopLevelOf(test) != test && probe.Viewable(test) && !state.empty() &&
+                 state[0] == 1;  // NormalState
+        },
+        exitFd_);
+    if (ended) pid_ = -1;
+    probe.DestroyWindow(test);
+    if (managed && !ended) return true;
+    *why = std::string(ended ? "openbox ended" : "openbox did not take over the window shown before it") +
+           " on " + display + "; " + probe.Seen();
     Stop();
     return false;
   }
 
-  void Stop() { StopChild(pid_); }
+  void Stop() {
+    StopChild(pid_);
+    if (exitFd_ >= 0) close(exitFd_);
+    exitFd_ = -1;
+  }
 
  private:
   pid_t pid_ = -1;
+  int exitFd_ = -1;
 };
 
 }  // namespace x11test

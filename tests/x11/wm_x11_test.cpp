@@ -112,22 +112,24 @@ TEST_F(DemoUnderWmTest, HintHidesOnKeysButtonsAndWhenTheApplicationLosesTheFocus
 
 TEST_F(DemoUnderWmTest, IconifyingAndRestoringKeepsTheFormsState) {
   SelectShape(2);
-  Settle(200);
+  std::string why;
+  ASSERT_TRUE(Pump([&] { return (why = OwnPixelsMismatch()).empty(); })) << "the click's repaint: " << why;
   const RECT client = probe_->RootBox(formX_);
   const Surface before = probe_->Grab(client);
   probe_->RequestIconify(formX_);
   ASSERT_TRUE(Pump([&] { return probe_->Iconic(formX_) && !probe_->Viewable(formX_); }))
-      << "the form did not iconify";
-  Settle(100);
+      << "the form did not iconify\n"
+      << probe_->Seen();
+  Settle();
   EXPECT_TRUE(Form()->Visible());
   probe_->RequestActivate(formX_);
   ASSERT_TRUE(Pump([&] { return !probe_->Iconic(formX_) && probe_->Viewable(formX_); }))
-      << "the form did not come back";
+      << "the form did not come back\n"
+      << probe_->Seen();
   // Openbox animates the way back; the form ends where it was.
   EXPECT_TRUE(Pump([&] { return probe_->RootBox(formX_) == client; }))
       << RectsText({probe_->RootBox(formX_)}) << ", was " << RectsText({client});
   EXPECT_EQ(Form()->BoundsRect(), vcl::Bounds(215, 144, 585, 275));
-  std::string why;
   EXPECT_TRUE(Pump([&] {
     const Surface now = probe_->Grab(client);
     for (int y = 0; y < now.height(); ++y)
@@ -176,11 +178,14 @@ TEST_F(DemoUnderWmTest, DialogsAreTransientForTheFormAndModal) {
 TEST_F(DemoUnderWmTest, HintNearTheScreensEdgeStaysOnTheScreen) {
   // The form at the bottom right corner: the hint of the last button would reach past both edges.
   Form()->SetBounds(Xvfb::kWidth - 585, Xvfb::kHeight - 275, 585, 275);
+  std::string why;
   ASSERT_TRUE(Pump([&] {
-    return probe_->RootBox(probe_->TopLevelOf(formX_)) ==
-           RECT{Xvfb::kWidth - 585, Xvfb::kHeight - 275, Xvfb::kWidth, Xvfb::kHeight};
+    why = PlacementMismatch();
+    return why.empty() && probe_->RootBox(probe_->TopLevelOf(formX_)) ==
+                              RECT{Xvfb::kWidth - 585, Xvfb::kHeight - 275, Xvfb::kWidth, Xvfb::kHeight};
   })) << "the frame is at "
-      << RectsText({probe_->RootBox(probe_->TopLevelOf(formX_))});
+      << RectsText({probe_->RootBox(probe_->TopLevelOf(formX_))}) << "; " << why << "\n"
+      << probe_->Seen();
   for (const TControl* c : {static_cast<const TControl*>(Form()->btnPicture),
                             static_cast<const TControl*>(Form()->btnHasFrame)}) {
     SCOPED_TRACE(c->Name());
@@ -203,8 +208,11 @@ TEST_F(DemoUnderWmTest, ExitWhileAHintShowsTakesTheHintAway) {
   demo::Form1 = nullptr;
   started_ = false;
   desktop_->backend().Flush();
-  EXPECT_FALSE(probe_->Info(h.xid).has_value()) << "the hint's X window outlived the program's end";
-  EXPECT_EQ(probe_->FindNamed("Form1"), 0u);
+  // The connection stays open: only the program itself can have taken the windows away.
+  EXPECT_TRUE(probe_->Await([&] { return !probe_->Info(h.xid).has_value(); }))
+      << "the hint's X window outlived the program's end\n"
+      << probe_->Seen();
+  EXPECT_TRUE(probe_->Await([&] { return probe_->FindNamed("Form1") == 0; })) << probe_->Seen();
 }
 
 // The built program as a child under the window manager.
@@ -219,33 +227,44 @@ class ProgramUnderWmTest : public XvfbTest {
     if (stat(program.c_str(), &st) != 0)
       GTEST_SKIP() << program << " is not built (build the Project1 target)";
     ASSERT_TRUE(child_.Start(program, Display()));
-    const std::uint64_t end = NowMs() + 10000;
-    while (NowMs() < end && !((form_ = probe_->FindNamed("Form1")) && probe_->Viewable(form_))) {
-      if (const std::optional<int> early = child_.WaitExit(0))
-        FAIL() << "Project1 ended with status " << *early << " before it showed Form1; its stderr:\n"
-               << child_.Stderr();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_NE(form_, 0u) << "Project1 showed no window named Form1; its stderr:\n" << child_.Stderr();
+    std::optional<int> early;
+    // Framed at its stored place and in the normal state: the window manager is done with it,
+    // and the program has the events that tell it where its controls are before any later one.
+    ASSERT_TRUE(probe_->Await(
+        [&] {
+          if ((early = child_.Exited())) return true;
+          form_ = probe_->FindNamed("Form1");
+          if (!form_) return false;
+          const auto state = probe_->Cardinals(form_, "WM_STATE", "WM_STATE");
+          return probe_->Viewable(form_) && !state.empty() && state[0] == 1 &&
+                 probe_->Cardinals(form_, "_NET_FRAME_EXTENTS", "CARDINAL").size() == 4 &&
+                 probe_->RootBox(probe_->TopLevelOf(form_)) == RECT{215, 144, 800, 419};
+        },
+        child_.ExitFd()))
+        << "Project1's Form1 was not framed and shown at its stored place: "
+        << (form_ ? RectsText({probe_->RootBox(probe_->TopLevelOf(form_))}) : std::string("no window"))
+        << "\n"
+        << probe_->Seen() << "\nits stderr:\n"
+        << child_.Stderr();
+    ASSERT_FALSE(early) << "Project1 ended with status " << *early << " before it showed Form1; its stderr:\n"
+                        << child_.Stderr();
   }
-  // Rests the pointer on the Font button (at its stored place in the framed form) until a hint
-  // window is mapped; returns it.
+  // Rests the pointer on the Font button until a hint window is mapped; returns it.
   XWindow RestOnFontButton() {
-    // Once the window manager has framed the form at its stored place.
-    const std::uint64_t framed = NowMs() + 5000;
-    while (NowMs() < framed && probe_->RootBox(probe_->TopLevelOf(form_)) != RECT{215, 144, 800, 419})
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const RECT client = probe_->RootBox(form_);
     Xdo("mousemove --sync " + std::to_string(client.left + 45) + " " + std::to_string(client.top + 28));
-    const std::uint64_t end = NowMs() + 5000;
-    while (NowMs() < end) {
-      for (XWindow w : probe_->TopLevels()) {
-        auto a = probe_->Info(w);
-        if (a && a->overrideRedirect && a->viewable && a->width > 20) return w;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
+    XWindow hint = 0;
+    probe_->Await(
+        [&] {
+          if (child_.Exited()) return true;
+          for (XWindow w : probe_->TopLevels()) {
+            auto a = probe_->Info(w);
+            if (a && a->overrideRedirect && a->viewable && a->width > 20) hint = w;
+          }
+          return hint != 0;
+        },
+        child_.ExitFd());
+    return hint;
   }
 
   ChildProgram child_;
@@ -254,22 +273,28 @@ class ProgramUnderWmTest : public XvfbTest {
 
 TEST_F(ProgramUnderWmTest, TheWindowManagersCloseEndsTheProgramAndTakesTheHintAlong) {
   const XWindow hint = RestOnFontButton();
-  ASSERT_NE(hint, 0u) << "no hint showed over the Font button; stderr:\n" << child_.Stderr();
+  ASSERT_NE(hint, 0u) << "no hint showed over the Font button\n"
+                      << probe_->Seen() << "\nstderr:\n"
+                      << child_.Stderr();
   probe_->RequestClose(form_);
-  const std::optional<int> status = child_.WaitExit(10000);
-  ASSERT_TRUE(status.has_value()) << "Project1 still runs 10 s after the window manager closed it; stderr:\n"
+  const std::optional<int> status = child_.WaitExit();
+  ASSERT_TRUE(status.has_value()) << "Project1 still runs long after the window manager closed it; stderr:\n"
                                   << child_.Stderr();
   EXPECT_EQ(*status, 0) << child_.Stderr();
-  EXPECT_FALSE(probe_->Info(hint).has_value()) << "the hint's window stayed on the server";
-  EXPECT_EQ(probe_->FindNamed("Form1"), 0u);
+  EXPECT_TRUE(probe_->Await([&] { return !probe_->Info(hint).has_value(); }))
+      << "the hint's window stayed on the server\n"
+      << probe_->Seen();
+  EXPECT_TRUE(probe_->Await([&] { return probe_->FindNamed("Form1") == 0; })) << probe_->Seen();
 }
 
 TEST_F(ProgramUnderWmTest, ALostServerEndsTheProgramWithAMessageAndStatusOne) {
-  ASSERT_NE(RestOnFontButton(), 0u) << "no hint showed over the Font button; stderr:\n" << child_.Stderr();
+  ASSERT_NE(RestOnFontButton(), 0u) << "no hint showed over the Font button\n"
+                                    << probe_->Seen() << "\nstderr:\n"
+                                    << child_.Stderr();
   probe_.reset();
   server_->Kill();
-  const std::optional<int> status = child_.WaitExit(10000);
-  ASSERT_TRUE(status.has_value()) << "Project1 still runs 10 s after its server died";
+  const std::optional<int> status = child_.WaitExit();
+  ASSERT_TRUE(status.has_value()) << "Project1 still runs long after its server died";
   EXPECT_EQ(*status, 1);
   const std::string err = child_.Stderr();
   EXPECT_NE(err.find("lost the connection to the X display"), std::string::npos) << err;

@@ -4,17 +4,168 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
+#include <poll.h>
+#include <algorithm>
 #include "x_delete_window.h"
 
 namespace x11test {
 
+namespace {
+
+// Selecting events on a window another client destroyed meanwhile makes a BadWindow error; the
+// default handler would end the test.
+int IgnoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+const char* EventName(int type) {
+  switch (type) {
+    case CreateNotify:
+      return "CreateNotify";
+    case DestroyNotify:
+      return "DestroyNotify";
+    case MapNotify:
+      return "MapNotify";
+    case UnmapNotify:
+      return "UnmapNotify";
+    case ReparentNotify:
+      return "ReparentNotify";
+    case ConfigureNotify:
+      return "ConfigureNotify";
+    case PropertyNotify:
+      return "PropertyNotify";
+    case ClientMessage:
+      return "ClientMessage";
+    case GravityNotify:
+      return "GravityNotify";
+    case CirculateNotify:
+      return "CirculateNotify";
+    default:
+      return nullptr;
+  }
+}
+
+constexpr std::size_t kSeenLines = 40;
+
+}  // namespace
+
 Probe::Probe(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {
-  if (dpy_) root_ = DefaultRootWindow(dpy_);
+  if (!dpy_) return;
+  root_ = DefaultRootWindow(dpy_);
+  XSelectInput(dpy_, root_, SubstructureNotifyMask | PropertyChangeMask);
+  int errorBase = 0;
+  if (!XFixesQueryExtension(dpy_, &fixesEventBase_, &errorBase)) fixesEventBase_ = -1;
+  XSync(dpy_, False);
 }
 
 Probe::~Probe() {
   if (dpy_) XCloseDisplay(dpy_);
+}
+
+void Probe::Watch(XWindow w) {
+  XErrorHandler old = XSetErrorHandler(IgnoreErrors);
+  XSelectInput(dpy_, w, StructureNotifyMask | PropertyChangeMask);
+  XSync(dpy_, False);
+  XSetErrorHandler(old);
+}
+
+void Probe::WatchSelection(const std::string& selection) {
+  if (fixesEventBase_ < 0) return;
+  XFixesSelectSelectionInput(dpy_, root_, XInternAtom(dpy_, selection.c_str(), False),
+                             XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                 XFixesSelectionClientCloseNotifyMask);
+  XSync(dpy_, False);
+}
+
+void Probe::Note(const std::string& line) {
+  seen_.push_back(line);
+  if (seen_.size() > kSeenLines) seen_.pop_front();
+}
+
+std::string Probe::Seen() const {
+  std::string out = seen_.empty() ? "no events came" : "the latest events:";
+  for (const std::string& line : seen_) out += "\n  " + line;
+  return out;
+}
+
+void Probe::Drain() {
+  while (XPending(dpy_) > 0) {
+    XEvent ev;
+    XNextEvent(dpy_, &ev);
+    char id[64];
+    std::snprintf(id, sizeof id, " 0x%lx", ev.xany.window);
+    if (fixesEventBase_ >= 0 && ev.type == fixesEventBase_ + XFixesSelectionNotify) {
+      const auto& sel = reinterpret_cast<const XFixesSelectionNotifyEvent&>(ev);
+      char* name = XGetAtomName(dpy_, sel.selection);
+      std::snprintf(id, sizeof id, " owner 0x%lx", sel.owner);
+      Note(std::string("selection ") + (name ? name : "?") + id);
+      if (name) XFree(name);
+      continue;
+    }
+    const char* type = EventName(ev.type);
+    if (!type) continue;
+    std::string line = type;
+    switch (ev.type) {
+      case CreateNotify:
+        // A new child of the root (a frame, a form, a pop-up): its own events count too.
+        Watch(ev.xcreatewindow.window);
+        std::snprintf(id, sizeof id, " 0x%lx", ev.xcreatewindow.window);
+        break;
+      case ReparentNotify:
+        // A form taken into a window manager's frame: its root-level CreateNotify may have come
+        // before this connection existed.
+        Watch(ev.xreparent.window);
+        std::snprintf(id, sizeof id, " 0x%lx into 0x%lx", ev.xreparent.window, ev.xreparent.parent);
+        break;
+      case MapNotify:
+        std::snprintf(id, sizeof id, " 0x%lx", ev.xmap.window);
+        break;
+      case UnmapNotify:
+        std::snprintf(id, sizeof id, " 0x%lx", ev.xunmap.window);
+        break;
+      case DestroyNotify:
+        std::snprintf(id, sizeof id, " 0x%lx", ev.xdestroywindow.window);
+        break;
+      case ConfigureNotify:
+        std::snprintf(id, sizeof id, " 0x%lx %dx%d%+d%+d%s", ev.xconfigure.window, ev.xconfigure.width,
+                      ev.xconfigure.height, ev.xconfigure.x, ev.xconfigure.y,
+                      ev.xconfigure.send_event ? " (sent)" : "");
+        break;
+      case PropertyNotify: {
+        char* name = XGetAtomName(dpy_, ev.xproperty.atom);
+        line += std::string(" ") + (name ? name : "?") +
+                (ev.xproperty.state == PropertyDelete ? " deleted on" : " on");
+        if (name) XFree(name);
+        break;
+      }
+      default:
+        break;
+    }
+    Note(line + id);
+  }
+}
+
+bool Probe::Await(const std::function<bool()>& done, int fd) {
+  const std::uint64_t end = NowMs() + kSafetyNetMs;
+  for (;;) {
+    Drain();
+    if (done()) return true;
+    // done() asks the server, and replies may bring events along into Xlib's queue: those count
+    // before the socket is waited on.
+    if (XQLength(dpy_) > 0) continue;
+    const std::uint64_t now = NowMs();
+    if (now >= end) {
+      Drain();
+      return done();
+    }
+    pollfd p[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {fd, POLLIN, 0}};
+    if (poll(p, fd >= 0 ? 2 : 1, int(end - now)) > 0 && fd >= 0 && (p[1].revents & (POLLIN | POLLHUP))) {
+      Note("the awaited file descriptor became readable");
+      fd = -1;  // it stays readable: once is enough
+    }
+  }
 }
 
 gdi::Surface Probe::Grab(gdi::RECT box) const {
@@ -115,7 +266,8 @@ std::vector<unsigned long> Probe::Cardinals(XWindow w, const char* property, con
   std::vector<unsigned long> out;
   XSync(dpy_, False);
   if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, property, False), 0, 1024, False,
-                         XInternAtom(dpy_, type, False), &actual, &format, &count, &after, &data) == Success &&
+                         XInternAtom(dpy_, type, False), &actual, &format, &count, &after,
+                         &data) == Success &&
       data && format == 32) {
     const long* v = reinterpret_cast<const long*>(data);
     for (unsigned long i = 0; i < count; ++i) out.push_back((unsigned long)v[i]);
@@ -192,7 +344,8 @@ std::optional<WindowInfo> Probe::Info(XWindow w) const {
   XSync(dpy_, False);
   XSetErrorHandler(old);
   if (!ok) return std::nullopt;
-  return WindowInfo{a.x, a.y, a.width, a.height, a.override_redirect != 0, a.map_state == IsViewable, a.depth};
+  return WindowInfo{a.x,    a.y, a.width, a.height, a.override_redirect != 0, a.map_state == IsViewable,
+                    a.depth};
 }
 
 XWindow Probe::FindPopupAt(const gdi::RECT& box) const {
@@ -252,8 +405,8 @@ std::optional<unsigned long> Probe::Opacity(XWindow w) const {
   unsigned char* data = nullptr;
   XSync(dpy_, False);
   XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  const int status = XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_WINDOW_OPACITY", False), 0, 1, False,
-                                        XA_CARDINAL, &type, &format, &n, &after, &data);
+  const int status = XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_WINDOW_OPACITY", False), 0, 1,
+                                        False, XA_CARDINAL, &type, &format, &n, &after, &data);
   XSync(dpy_, False);
   XSetErrorHandler(old);
   std::optional<unsigned long> out;

@@ -6,12 +6,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -25,6 +29,7 @@ struct _XDisplay;  // Xlib's Display
 namespace x11test {
 
 using xvfbtest::InPath;
+using xvfbtest::kSafetyNetMs;
 using xvfbtest::NowMs;
 using xvfbtest::PathOf;
 using xvfbtest::StopChild;
@@ -48,6 +53,21 @@ class Probe {
   Probe& operator=(const Probe&) = delete;
   ~Probe();
   bool ok() const { return dpy_ != nullptr; }
+
+  // Waits until done() holds, looking again after each event this connection receives: the
+  // root's children created, mapped, moved, reparented and destroyed, the properties of the root
+  // and of every window it met that way, selection owners it watches, and after `fd` (a child's
+  // pidfd, -1 for none) becomes readable. False once kSafetyNetMs passed; Seen() then tells what
+  // came meanwhile.
+  bool Await(const std::function<bool()>& done, int fd = -1);
+  // The latest events, one a line, for a failure message.
+  std::string Seen() const;
+  // Reads the events that came so far without waiting.
+  void Drain();
+  // Events of w's own (map state, configuration, properties) wake Await from now on.
+  void Watch(XWindow w);
+  // A change of the selection's owner wakes Await (XFixes).
+  void WatchSelection(const std::string& selection);
 
   // The root window's pixels in `box` (0x00RRGGBB, the 24-bit TrueColor visual of Xvfb). The
   // server's software cursor is never part of the image. Empty when the box is.
@@ -100,12 +120,17 @@ class Probe {
   std::optional<unsigned long> Opacity(XWindow w) const;
 
  private:
+  void Note(const std::string& line);
+
   ::_XDisplay* dpy_ = nullptr;
   XWindow root_ = 0;
   XWindow settingsOwner_ = 0;
+  int fixesEventBase_ = -1;  // -1: the server has no XFixes
+  std::deque<std::string> seen_;
 };
 
-// A program run on the test's display, its stderr kept in a file for the failure message.
+// A program run on the test's display, its stderr kept in a file for the failure message. Its end
+// is awaited on a pidfd, which becomes readable when the program ends.
 class ChildProgram {
  public:
   ChildProgram() = default;
@@ -113,12 +138,13 @@ class ChildProgram {
   ChildProgram& operator=(const ChildProgram&) = delete;
   ~ChildProgram() {
     StopChild(pid_);
+    if (exitFd_ >= 0) close(exitFd_);
     if (!errPath_.empty()) unlink(errPath_.c_str());
   }
 
   bool Start(const std::string& path, const std::string& display) {
-    char tmpl[] = "/tmp/nimbhint-x11-stderr-XXXXXX";
-    const int errFd = mkstemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "nimbhint-x11-stderr-XXXXXX").string();
+    const int errFd = mkstemp(tmpl.data());
     if (errFd < 0) return false;
     errPath_ = tmpl;
     pid_ = fork();
@@ -140,23 +166,33 @@ class ChildProgram {
       _exit(127);
     }
     close(errFd);
-    return true;
+    exitFd_ = int(syscall(SYS_pidfd_open, pid_, 0));
+    return exitFd_ >= 0;
   }
 
-  // The exit status once the program ended within the time; nullopt while it still runs. A
-  // program killed by a signal reports 128 + the signal number.
-  std::optional<int> WaitExit(int timeoutMs) {
-    const std::uint64_t end = NowMs() + std::uint64_t(timeoutMs);
-    while (pid_ > 0) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // Readable once the program ended; for Probe::Await.
+  int ExitFd() const { return exitFd_; }
+
+  // The exit status once the program ended; nullopt while it still runs. A program killed by a
+  // signal reports 128 + the signal number.
+  std::optional<int> Exited() {
+    if (pid_ <= 0) return status_;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+    pid_ = -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status_;
+  }
+
+  // Waits for the program's end; nullopt when it still runs after kSafetyNetMs.
+  std::optional<int> WaitExit() {
+    if (pid_ > 0) {
+      pollfd p{exitFd_, POLLIN, 0};
+      const std::uint64_t end = NowMs() + kSafetyNetMs;
+      for (std::uint64_t now = NowMs(); now < end && poll(&p, 1, int(end - now)) <= 0; now = NowMs()) {
       }
-      if (NowMs() >= end) return std::nullopt;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return std::nullopt;
+    return Exited();
   }
 
   std::string Stderr() const {
@@ -168,6 +204,8 @@ class ChildProgram {
 
  private:
   pid_t pid_ = -1;
+  int exitFd_ = -1;
+  std::optional<int> status_;
   std::string errPath_;
 };
 

@@ -455,6 +455,9 @@ void TCustomForm::WndProc(TMessage& msg) {
       msg.Result = 0;
       return;
     case gdi::WM_ACTIVATE:
+      // The activation is sent, not posted: the message loop's check for messages that end a
+      // hint never sees it, so a form losing the activation takes the hint down here.
+      if (msg.WParam == gdi::WA_INACTIVE && Application) Application->CancelHint();
       TCustomControl::WndProc(msg);
       RunEvent(this, msg.WParam == gdi::WA_INACTIVE ? OnDeactivate : OnActivate);
       return;

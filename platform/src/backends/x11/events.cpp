@@ -227,8 +227,7 @@ void X11Backend::Handle(XEvent& ev) {
     case MapNotify:
       w->viewable = true;
       // Without a window manager nobody else hands the keyboard to a newly shown form.
-      if (!w->overrideRedirect && w->parent == root_ && view_.ActiveWindow() == hwnd)
-        XSetInputFocus(dpy_, w->xid, RevertToParent, CurrentTime);
+      if (!w->overrideRedirect && w->parent == root_ && view_.ActiveWindow() == hwnd) RequestFocus(w->xid);
       break;
     case UnmapNotify:
       // Also when the window manager iconifies the window: the model keeps it shown, and the
@@ -268,6 +267,11 @@ void X11Backend::Handle(XEvent& ev) {
         break;
       xFocus_ = w->xid;
       focusLost_ = false;
+      // Events carry the serial of the request the server was at: before our latest focus
+      // request they are stale, and the FocusIn made by that request answers it.
+      if (ev.xfocus.serial < focusRequestSerial_ ||
+          (ev.xfocus.serial == focusRequestSerial_ && w->xid == focusRequested_))
+        break;
       if (view_.ActiveWindow() != hwnd) desktop_->NoteExternalActivate(hwnd);
       break;
     case FocusOut:
@@ -277,7 +281,9 @@ void X11Backend::Handle(XEvent& ev) {
         break;
       if (xFocus_ == w->xid) {
         xFocus_ = 0;
-        focusLost_ = true;  // settled at the end of the batch: the focus may come to another of ours
+        // Settled at the end of the batch: the focus may come to another of ours. Leaving as our
+        // latest focus request moves the focus is our own move; before it, the report is stale.
+        focusLost_ = ev.xfocus.serial > focusRequestSerial_;
       }
       break;
     default:

@@ -313,7 +313,13 @@ void X11Backend::FocusChanged(HWND hwnd) {
   // Move the keyboard between our own windows, and take it on a server without a window manager;
   // never take it away from another program.
   bool ours = xFocus_ != 0;
-  if (ours || w->parent == root_) XSetInputFocus(dpy_, w->xid, RevertToParent, CurrentTime);
+  if (ours || w->parent == root_) RequestFocus(w->xid);
+}
+
+void X11Backend::RequestFocus(Window xid) {
+  focusRequested_ = xid;
+  focusRequestSerial_ = NextRequest(dpy_);
+  XSetInputFocus(dpy_, xid, RevertToParent, CurrentTime);
 }
 
 // The window manager's frame around a managed window. The window keeps its place and size, frame

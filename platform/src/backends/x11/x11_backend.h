@@ -138,6 +138,7 @@ class X11Backend final : public Backend {
   void ReadFrameExtents(HWND hwnd, const XWin& w);
   void RequestFrameExtents(const XWin& w);
   HWND PointerTarget(HWND hwnd, POINT screen) const;
+  void RequestFocus(Window xid);
 
   Display* dpy_;
   int screenNo_;
@@ -172,6 +173,11 @@ class X11Backend final : public Backend {
   std::unordered_map<Window, HWND> byXid_;
   Window xFocus_ = 0;  // our window holding the X input focus, 0 when none does
   bool focusLost_ = false;
+  // Our latest XSetInputFocus: for which window, and the request's serial. Focus events from
+  // before it describe a state it replaces, and the ones it makes answer what the model already
+  // decided; neither may change the activation, or a late answer would undo a newer one.
+  Window focusRequested_ = 0;
+  unsigned long focusRequestSerial_ = 0;
 };
 
 }  // namespace gdi::x11
