@@ -13,6 +13,7 @@
 #include "nimbhint/gdi/region.h"
 #include "nimbhint/gdi/surface.h"
 #include "nimbhint/gdi/types.h"
+#include "draw/rgn.h"
 
 namespace gdi::detail {
 
@@ -202,9 +203,27 @@ struct DCObj : HDC__ {
   // Window DCs: the window, and the clip the window system computed, in surface coordinates.
   HWND hwnd = nullptr;
   Surface* windowSurface = nullptr;
-  POINT windowOrigin{};          // where DC (0, 0) lies on windowSurface
-  pixman_region32_t systemClip;  // valid for window DCs: window, regions, children excluded
-  RECT drawnBounds{};            // union of what was painted since GetDC, surface coordinates
+  POINT windowOrigin{};  // where DC (0, 0) lies on windowSurface
+  // Window, regions, children excluded; none when nothing shows. Shared with the window's own
+  // copy unless an update region narrows it, and never changed in place.
+  std::shared_ptr<const Rgn> systemClip;
+  // The three above follow the window system's geometry lazily: `geometry` is its counter, which
+  // moves on with every change a window DC's clip depends on, `clipGeneration` the value they
+  // were computed at, and `refreshClip` computes them again (see CurrentSystemClip).
+  const std::uint64_t* geometry = nullptr;
+  std::uint64_t clipGeneration = 0;
+  void (*refreshClip)(DCObj& dc) = nullptr;
+  // The effective clip (surface bounds, system clip and own clip) of the last drawing call, with
+  // what it was made from; held so that a replaced region's address is not taken for it again.
+  struct EffectiveClip {
+    bool valid = false;
+    int width = 0, height = 0;
+    POINT device{};
+    std::shared_ptr<const Rgn> system;
+    std::shared_ptr<pixman_region32_t> own;
+    Rgn rgn;
+  } effective;
+  RECT drawnBounds{};  // union of what was painted since GetDC, surface coordinates
   bool drawnAny = false;
   // Path recording.
   bool inPath = false;
@@ -214,6 +233,11 @@ struct DCObj : HDC__ {
   DCObj();
   ~DCObj();
 };
+
+// Brings a window DC's surface, origin and system clip up to date with the window system.
+inline void CurrentSystemClip(DCObj& dc) {
+  if (dc.geometry && *dc.geometry != dc.clipGeneration) dc.refreshClip(dc);
+}
 
 // The device context that AsDC validated last: drawing calls come in runs on one context, and a
 // context stays valid until its destructor, which forgets it here.
@@ -230,8 +254,9 @@ inline DCObj* AsDC(HDC hdc) {
 struct DrawTarget {
   Surface* surface = nullptr;
   POINT origin{};  // surface position of DC (0, 0), viewport origin included
-  // The effective clip, surface coordinates. It may be the DC's system clip itself, unchanged as
-  // long as the target is used; MutableClip gives a copy of the target's own to narrow.
+  // The effective clip, surface coordinates. It may be the DC's system clip or the DC's cached
+  // effective clip itself, which stay as they are while the DC's state and the window geometry
+  // do; MutableClip gives a copy of the target's own to narrow.
   const pixman_region32_t& clip() const { return *clip_; }
   pixman_region32_t& MutableClip();
   DrawTarget();
@@ -247,6 +272,11 @@ struct DrawTarget {
 bool GetDrawTarget(DCObj* dc, DrawTarget& out);
 // GetDrawTarget for a DC already known to be live.
 void TargetOf(DCObj* dc, DrawTarget& out);
+// The effective clip computed afresh, which TargetOf caches: the surface bounds, for window DCs
+// through the system clip (none: nothing), and through the DC's own clip (device coordinates)
+// moved by the device origin.
+Rgn EffectiveClipOf(const pixman_box32_t& bounds, bool window, const Rgn* system,
+                    const pixman_region32_t* own, POINT device);
 // Records that a rectangle of the surface was painted (window DCs report it on release).
 void NoteDrawn(DCObj* dc, const pixman_box32_t& box);
 
