@@ -113,6 +113,62 @@ TEST_F(Fill, PaintRgnUsesTheSelectedBrushAndTheMix) {
   SelectObject(m.dc(), GetStockObject(WHITE_BRUSH));
 }
 
+// Regions filled through every kind of clip (none, one box around everything, one box cutting
+// in, many boxes) at the origin and away from it, with the brush and with a mix: each pixel
+// painted exactly when the region and the clip hold it, and the drawn area exactly those pixels.
+TEST_F(Fill, RegionsThroughEveryKindOfClipMatchThePixelRule) {
+  std::mt19937 rng(2718);
+  std::uniform_int_distribution<int> coord(-8, 40);
+  auto randomRegion = [&]() -> HRGN {
+    HRGN r = CreateEllipticRgn(coord(rng), coord(rng), coord(rng) + 10, coord(rng) + 8);
+    Obj<HRGN> box(CreateRectRgn(coord(rng), coord(rng), coord(rng) + 12, coord(rng) + 6));
+    CombineRgn(r, r, box, rng() % 2 ? RGN_XOR : RGN_OR);
+    return r;
+  };
+  constexpr COLORREF kNotBg = RGB(255 - 10, 255 - 20, 255 - 30);
+  for (int round = 0; round < 400; ++round) {
+    Obj<HRGN> shape(randomRegion());
+    const int clipKind = round % 4;
+    Obj<HRGN> clip(clipKind == 1   ? CreateRectRgn(-5, -5, 60, 60)
+                   : clipKind == 2 ? CreateRectRgn(coord(rng), coord(rng), coord(rng) + 15, coord(rng) + 15)
+                   : clipKind == 3 ? randomRegion()
+                                   : CreateRectRgn(0, 0, 0, 0));
+    const POINT org = round % 3 == 0 ? POINT{coord(rng) / 4, coord(rng) / 4} : POINT{0, 0};
+    const bool mix = round % 5 == 0;
+    MemDC m(32, 28, kBg);
+    if (clipKind) SelectClipRgn(m.dc(), clip);
+    SetViewportOrgEx(m.dc(), org.x, org.y, nullptr);
+    detail::AsDC(m.dc())->drawnAny = false;
+    Obj<HBRUSH> brush(CreateSolidBrush(kInk));
+    if (mix) {
+      SetROP2(m.dc(), R2_NOT);
+      ASSERT_TRUE(PaintRgn(m.dc(), shape));
+    } else {
+      ASSERT_TRUE(FillRgn(m.dc(), shape, brush));
+    }
+    RECT painted{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    auto in = [&](int x, int y) {
+      const bool hit = PtInRegion(shape, x - org.x, y - org.y) && (!clipKind || PtInRegion(clip, x, y));
+      if (hit)
+        painted = {std::min<LONG>(painted.left, x), std::min<LONG>(painted.top, y),
+                   std::max<LONG>(painted.right, x + 1), std::max<LONG>(painted.bottom, y + 1)};
+      return hit;
+    };
+    const std::string what = "round " + std::to_string(round) + ": " + RectTable(RegionRects(shape));
+    ASSERT_EQ(dctest::Mismatches(m, [&](int x, int y) { return in(x, y) ? (mix ? kNotBg : kInk) : kBg; }),
+              "")
+        << what;
+    const detail::DCObj* d = detail::AsDC(m.dc());
+    ASSERT_EQ(d->drawnAny, painted.left != INT_MAX) << what;
+    if (d->drawnAny) {
+      EXPECT_EQ(d->drawnBounds.left, painted.left) << what;
+      EXPECT_EQ(d->drawnBounds.top, painted.top) << what;
+      EXPECT_EQ(d->drawnBounds.right, painted.right) << what;
+      EXPECT_EQ(d->drawnBounds.bottom, painted.bottom) << what;
+    }
+  }
+}
+
 TEST_F(Fill, FrameRectIsOnePixelInsideTheRectangle) {
   MemDC m(10, 10, kBg);
   Obj<HBRUSH> brush(CreateSolidBrush(kInk));

@@ -83,6 +83,13 @@ void Desktop::Impl::SetupDCClip(detail::DCObj* dc, Window* w, const std::optiona
   }
   Rgn clip = *extra;
   clip.offset(dc->windowOrigin.x, dc->windowOrigin.y);
+  // An update area of one box over all that shows (a fresh or resized window) leaves it as it is.
+  const pixman_box32_t& a = clip.get()->extents;
+  const pixman_box32_t& v = visible->get()->extents;
+  if (!clip.get()->data && a.x1 <= v.x1 && a.y1 <= v.y1 && a.x2 >= v.x2 && a.y2 >= v.y2) {
+    dc->systemClip = std::move(visible);
+    return;
+  }
   clip.intersect(*visible);
   dc->systemClip = std::make_shared<const Rgn>(std::move(clip));
 }
