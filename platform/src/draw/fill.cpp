@@ -63,11 +63,8 @@ void PaintLogicalRegion(DCObj* dc, DrawTarget& t, const pixman_region32_t& logic
   if (!t.surface) return;
   const pixman_region32_t& clip = t.clip();
   if (t.origin.x == 0 && t.origin.y == 0) {
-    // Logical is surface: no copy to move, and none to clip when one clip box holds it all.
-    const pixman_box32_t& e = logical.extents;
-    const pixman_box32_t& c = clip.extents;
-    if (!clip.data && c.x1 <= e.x1 && c.y1 <= e.y1 && c.x2 >= e.x2 && c.y2 >= e.y2)
-      return PaintClipped(dc, *t.surface, logical, px, rop);
+    // Logical is surface: no copy to move, and none to clip when the clip holds it all.
+    if (ClipHoldsRegion(clip, logical, 0, 0)) return PaintClipped(dc, *t.surface, logical, px, rop);
     Rgn r;
     pixman_region32_intersect(r.get(), &logical, &clip);
     return PaintClipped(dc, *t.surface, *r.get(), px, rop);

@@ -128,6 +128,28 @@ inline const pixman_box32_t* RegionBoxes(const pixman_region32_t& r, int& n) {
   return reinterpret_cast<const pixman_box32_t*>(r.data + 1);
 }
 
+// Whether `clip` is known to hold all of r moved by (dx, dy) without working it out: a clip of
+// one box around it, or a clip of the same boxes (a window's shape painted through its own
+// region). False says nothing.
+inline bool ClipHoldsRegion(const pixman_region32_t& clip, const pixman_region32_t& r, int dx, int dy) {
+  if (!pixman_region32_not_empty(&r)) return true;
+  const pixman_box32_t& e = r.extents;
+  const std::int64_t x1 = std::int64_t(e.x1) + dx, y1 = std::int64_t(e.y1) + dy;
+  const std::int64_t x2 = std::int64_t(e.x2) + dx, y2 = std::int64_t(e.y2) + dy;
+  const pixman_box32_t& c = clip.extents;
+  if (c.x1 > x1 || c.y1 > y1 || c.x2 < x2 || c.y2 < y2) return false;
+  if (!clip.data) return true;
+  int nc = 0, nr = 0;
+  const pixman_box32_t* cb = RegionBoxes(clip, nc);
+  const pixman_box32_t* rb = RegionBoxes(r, nr);
+  if (nc != nr) return false;
+  for (int i = 0; i < nc; ++i)
+    if (cb[i].x1 != std::int64_t(rb[i].x1) + dx || cb[i].y1 != std::int64_t(rb[i].y1) + dy ||
+        cb[i].x2 != std::int64_t(rb[i].x2) + dx || cb[i].y2 != std::int64_t(rb[i].y2) + dy)
+      return false;
+  return true;
+}
+
 // n pixels of one value from p; glibc's wmemset is memset's vectorised code for 32-bit units.
 // Runs of a few pixels (a letter's strokes) are written in place, cheaper than the call.
 inline void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t px) {
