@@ -114,8 +114,8 @@ TEST_F(Fill, PaintRgnUsesTheSelectedBrushAndTheMix) {
 }
 
 // Regions filled through every kind of clip (none, one box around everything, one box cutting
-// in, many boxes, the region's own boxes) at the origin and away from it, with the brush and with a mix: each pixel
-// painted exactly when the region and the clip hold it, and the drawn area exactly those pixels.
+// in, many boxes, the region's own boxes) at the origin and away from it, with the brush and with a mix: each
+// pixel painted exactly when the region and the clip hold it, and the drawn area exactly those pixels.
 TEST_F(Fill, RegionsThroughEveryKindOfClipMatchThePixelRule) {
   std::mt19937 rng(2718);
   std::uniform_int_distribution<int> coord(-8, 40);
@@ -159,8 +159,7 @@ TEST_F(Fill, RegionsThroughEveryKindOfClipMatchThePixelRule) {
       return hit;
     };
     const std::string what = "round " + std::to_string(round) + ": " + RectTable(RegionRects(shape));
-    ASSERT_EQ(dctest::Mismatches(m, [&](int x, int y) { return in(x, y) ? (mix ? kNotBg : kInk) : kBg; }),
-              "")
+    ASSERT_EQ(dctest::Mismatches(m, [&](int x, int y) { return in(x, y) ? (mix ? kNotBg : kInk) : kBg; }), "")
         << what;
     const detail::DCObj* d = detail::AsDC(m.dc());
     ASSERT_EQ(d->drawnAny, painted.left != INT_MAX) << what;
@@ -322,8 +321,8 @@ TEST_F(Frame, ClipsAlmostTheRegionsOwnBoxesCutFillsAndFrames) {
     for (const POINT org : {POINT{0, 0}, POINT{3, 2}}) {
       Obj<HRGN> clip(CreateRegionFromRects(clips[i]));
       OffsetRgn(clip, org.x, org.y);
-      const std::string what = "clip " + std::to_string(i) + " at (" + std::to_string(org.x) + ", " +
-                               std::to_string(org.y) + ")";
+      const std::string what =
+          "clip " + std::to_string(i) + " at (" + std::to_string(org.x) + ", " + std::to_string(org.y) + ")";
       dctest::FastSlowDCs frame(24, 20, kBg, clip, org);
       ASSERT_TRUE(FrameRgn(frame.fast.dc(), shape, brush, 1, 1));
       ASSERT_TRUE(FillRgn(frame.slow.dc(), border, brush));
@@ -334,7 +333,8 @@ TEST_F(Frame, ClipsAlmostTheRegionsOwnBoxesCutFillsAndFrames) {
       ASSERT_TRUE(FillRgn(fill.fast.dc(), shape, brush));
       EXPECT_EQ(dctest::Mismatches(fill.fast,
                                    [&](int x, int y) {
-                                     return InRects(own, x - org.x, y - org.y) && InRects(clips[i], x - org.x, y - org.y)
+                                     return InRects(own, x - org.x, y - org.y) &&
+                                                    InRects(clips[i], x - org.x, y - org.y)
                                                 ? kInk
                                                 : kBg;
                                    }),

@@ -131,8 +131,7 @@ class WindowDCClip : public testing::Test {
     const pixman_box32_t bounds{0, 0, top->surface.width(), top->surface.height()};
     const detail::Rgn want = detail::EffectiveClipOf(bounds, true, system.get(), dc->st.clip.get(), o);
     if (SameBoxes(t.clip(), *want.get())) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "kept " << Boxes(t.clip()) << "\n  fresh "
-                                       << Boxes(*want.get());
+    return testing::AssertionFailure() << "kept " << Boxes(t.clip()) << "\n  fresh " << Boxes(*want.get());
   }
 
   ManualClock clock_{1000};
@@ -163,33 +162,39 @@ TEST_F(WindowDCClip, KeptClipEqualsTheFreshOneAfterEveryKindOfChange) {
   auto anyWindow = [](WindowDCClip& f, std::mt19937& rng) { return f.windows_[rng() % f.windows_.size()]; };
   auto anyHeld = [](WindowDCClip& f, std::mt19937& rng) -> Held& { return f.held_[rng() % f.held_.size()]; };
   const Step steps[] = {
-      {"move", [&](WindowDCClip& f, std::mt19937& rng) {
+      {"move",
+       [&](WindowDCClip& f, std::mt19937& rng) {
          SetWindowPos(anyWindow(f, rng), nullptr, int(rng() % 60) - 10, int(rng() % 60) - 10, 0, 0,
                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
        }},
-      {"resize", [&](WindowDCClip& f, std::mt19937& rng) {
+      {"resize",
+       [&](WindowDCClip& f, std::mt19937& rng) {
          SetWindowPos(anyWindow(f, rng), nullptr, 0, 0, 10 + int(rng() % 120), 10 + int(rng() % 90),
                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
        }},
-      {"set window region", [&](WindowDCClip& f, std::mt19937& rng) {
+      {"set window region",
+       [&](WindowDCClip& f, std::mt19937& rng) {
          SetWindowRgn(anyWindow(f, rng), RandomRegion(rng), rng() % 2 == 0);
        }},
-      {"remove window region", [&](WindowDCClip& f, std::mt19937& rng) {
-         SetWindowRgn(anyWindow(f, rng), nullptr, true);
-       }},
-      {"raise", [&](WindowDCClip& f, std::mt19937& rng) {
+      {"remove window region",
+       [&](WindowDCClip& f, std::mt19937& rng) { SetWindowRgn(anyWindow(f, rng), nullptr, true); }},
+      {"raise",
+       [&](WindowDCClip& f, std::mt19937& rng) {
          SetWindowPos(anyWindow(f, rng), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
        }},
-      {"lower", [&](WindowDCClip& f, std::mt19937& rng) {
+      {"lower",
+       [&](WindowDCClip& f, std::mt19937& rng) {
          SetWindowPos(anyWindow(f, rng), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
        }},
-      {"place after a sibling", [&](WindowDCClip& f, std::mt19937& rng) {
+      {"place after a sibling",
+       [&](WindowDCClip& f, std::mt19937& rng) {
          HWND w = anyWindow(f, rng), after = anyWindow(f, rng);
          SetWindowPos(w, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
        }},
       {"hide", [&](WindowDCClip& f, std::mt19937& rng) { ShowWindow(anyWindow(f, rng), SW_HIDE); }},
       {"show", [&](WindowDCClip& f, std::mt19937& rng) { ShowWindow(anyWindow(f, rng), SW_SHOWNA); }},
-      {"destroy a child and make another", [&](WindowDCClip& f, std::mt19937& rng) {
+      {"destroy a child and make another",
+       [&](WindowDCClip& f, std::mt19937& rng) {
          // The window tree changes: a new child under a random parent, in the place of an old one.
          std::vector<std::size_t> kids;
          for (std::size_t i = 0; i < f.windows_.size(); ++i)
@@ -204,15 +209,16 @@ TEST_F(WindowDCClip, KeptClipEqualsTheFreshOneAfterEveryKindOfChange) {
          f.windows_.push_back(made);
          f.Hold(made);
        }},
-      {"select a clip region", [&](WindowDCClip& f, std::mt19937& rng) {
+      {"select a clip region",
+       [&](WindowDCClip& f, std::mt19937& rng) {
          HRGN r = RandomRegion(rng);
          SelectClipRgn(anyHeld(f, rng).dc, r);
          DeleteObject(r);
        }},
-      {"select no clip region", [&](WindowDCClip& f, std::mt19937& rng) {
-         SelectClipRgn(anyHeld(f, rng).dc, nullptr);
-       }},
-      {"save, clip, restore", [&](WindowDCClip& f, std::mt19937& rng) {
+      {"select no clip region",
+       [&](WindowDCClip& f, std::mt19937& rng) { SelectClipRgn(anyHeld(f, rng).dc, nullptr); }},
+      {"save, clip, restore",
+       [&](WindowDCClip& f, std::mt19937& rng) {
          Held& h = anyHeld(f, rng);
          const int saved = SaveDC(h.dc);
          HRGN r = RandomRegion(rng);
@@ -221,10 +227,12 @@ TEST_F(WindowDCClip, KeptClipEqualsTheFreshOneAfterEveryKindOfChange) {
          EXPECT_TRUE(f.Matches(h)) << "inside SaveDC";
          RestoreDC(h.dc, saved);
        }},
-      {"move the viewport origin", [&](WindowDCClip& f, std::mt19937& rng) {
+      {"move the viewport origin",
+       [&](WindowDCClip& f, std::mt19937& rng) {
          SetViewportOrgEx(anyHeld(f, rng).dc, int(rng() % 20) - 10, int(rng() % 20) - 10, nullptr);
        }},
-      {"begin or end paint", [&](WindowDCClip& f, std::mt19937& rng) {
+      {"begin or end paint",
+       [&](WindowDCClip& f, std::mt19937& rng) {
          Held& h = anyHeld(f, rng);
          ReleaseDC(h.hwnd, h.dc);
          if (h.painting) {

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "draw/rgn.h"
 #include "nimbhint/gdi/dc.h"
 #include "nimbhint/gdi/objects.h"
 #include "nimbhint/gdi/region.h"
 #include "nimbhint/gdi/surface.h"
 #include "nimbhint/gdi/types.h"
-#include "draw/rgn.h"
 
 namespace gdi::detail {
 
