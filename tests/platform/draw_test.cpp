@@ -113,6 +113,65 @@ TEST_F(Fill, PaintRgnUsesTheSelectedBrushAndTheMix) {
   SelectObject(m.dc(), GetStockObject(WHITE_BRUSH));
 }
 
+// Regions filled through every kind of clip (none, one box around everything, one box cutting
+// in, many boxes, the region's own boxes) at the origin and away from it, with the brush and with a mix: each
+// pixel painted exactly when the region and the clip hold it, and the drawn area exactly those pixels.
+TEST_F(Fill, RegionsThroughEveryKindOfClipMatchThePixelRule) {
+  std::mt19937 rng(2718);
+  std::uniform_int_distribution<int> coord(-8, 40);
+  auto randomRegion = [&]() -> HRGN {
+    HRGN r = CreateEllipticRgn(coord(rng), coord(rng), coord(rng) + 10, coord(rng) + 8);
+    Obj<HRGN> box(CreateRectRgn(coord(rng), coord(rng), coord(rng) + 12, coord(rng) + 6));
+    CombineRgn(r, r, box, rng() % 2 ? RGN_XOR : RGN_OR);
+    return r;
+  };
+  constexpr COLORREF kNotBg = RGB(255 - 10, 255 - 20, 255 - 30);
+  for (int round = 0; round < 400; ++round) {
+    Obj<HRGN> shape(randomRegion());
+    const int clipKind = round % 5;
+    Obj<HRGN> clip(clipKind == 1   ? CreateRectRgn(-5, -5, 60, 60)
+                   : clipKind == 2 ? CreateRectRgn(coord(rng), coord(rng), coord(rng) + 15, coord(rng) + 15)
+                   : clipKind == 3 ? randomRegion()
+                                   : CreateRectRgn(0, 0, 0, 0));
+    const POINT org = round % 3 == 0 ? POINT{coord(rng) / 4, coord(rng) / 4} : POINT{0, 0};
+    if (clipKind == 4) {  // the region's own boxes, where the origin puts them
+      CombineRgn(clip, shape, nullptr, RGN_COPY);
+      OffsetRgn(clip, org.x, org.y);
+    }
+    const bool mix = round % 7 == 0;
+    MemDC m(32, 28, kBg);
+    if (clipKind) SelectClipRgn(m.dc(), clip);
+    SetViewportOrgEx(m.dc(), org.x, org.y, nullptr);
+    detail::AsDC(m.dc())->drawnAny = false;
+    Obj<HBRUSH> brush(CreateSolidBrush(kInk));
+    if (mix) {
+      SetROP2(m.dc(), R2_NOT);
+      ASSERT_TRUE(PaintRgn(m.dc(), shape));
+    } else {
+      ASSERT_TRUE(FillRgn(m.dc(), shape, brush));
+    }
+    RECT painted{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    auto in = [&](int x, int y) {
+      const bool hit = PtInRegion(shape, x - org.x, y - org.y) && (!clipKind || PtInRegion(clip, x, y));
+      if (hit)
+        painted = {std::min<LONG>(painted.left, x), std::min<LONG>(painted.top, y),
+                   std::max<LONG>(painted.right, x + 1), std::max<LONG>(painted.bottom, y + 1)};
+      return hit;
+    };
+    const std::string what = "round " + std::to_string(round) + ": " + RectTable(RegionRects(shape));
+    ASSERT_EQ(dctest::Mismatches(m, [&](int x, int y) { return in(x, y) ? (mix ? kNotBg : kInk) : kBg; }), "")
+        << what;
+    const detail::DCObj* d = detail::AsDC(m.dc());
+    ASSERT_EQ(d->drawnAny, painted.left != INT_MAX) << what;
+    if (d->drawnAny) {
+      EXPECT_EQ(d->drawnBounds.left, painted.left) << what;
+      EXPECT_EQ(d->drawnBounds.top, painted.top) << what;
+      EXPECT_EQ(d->drawnBounds.right, painted.right) << what;
+      EXPECT_EQ(d->drawnBounds.bottom, painted.bottom) << what;
+    }
+  }
+}
+
 TEST_F(Fill, FrameRectIsOnePixelInsideTheRectangle) {
   MemDC m(10, 10, kBg);
   Obj<HBRUSH> brush(CreateSolidBrush(kInk));
@@ -227,6 +286,63 @@ TEST_F(Frame, FollowsTheViewportAndTheClip) {
             "");
 }
 
+// The pixels of a region with a left, right, upper or lower neighbour outside it: the shape less
+// its interior, the shape moved by one pixel each way, all intersected with the shape.
+HRGN OnePixelBorder(HRGN shape) {
+  Obj<HRGN> interior(CreateRectRgn(0, 0, 0, 0));
+  CombineRgn(interior, shape, nullptr, RGN_COPY);
+  for (const POINT d : {POINT{1, 0}, POINT{-1, 0}, POINT{0, 1}, POINT{0, -1}}) {
+    Obj<HRGN> moved(CreateRectRgn(0, 0, 0, 0));
+    CombineRgn(moved, shape, nullptr, RGN_COPY);
+    OffsetRgn(moved, d.x, d.y);
+    CombineRgn(interior, interior, moved, RGN_AND);
+  }
+  HRGN border = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(border, shape, interior, RGN_DIFF);
+  return border;
+}
+
+// Clips of as many boxes as the region, around all of it, that differ from its own boxes in one
+// edge: the region is painted through them, not past them, as through any other clip.
+TEST_F(Frame, ClipsAlmostTheRegionsOwnBoxesCutFillsAndFrames) {
+  const std::vector<RECT> own{{2, 2, 20, 6}, {4, 6, 14, 9}, {2, 12, 20, 16}};
+  const std::vector<std::vector<RECT>> clips{
+      own,
+      {{2, 2, 20, 6}, {6, 6, 14, 9}, {2, 12, 20, 16}},
+      {{2, 2, 20, 6}, {4, 7, 14, 9}, {2, 12, 20, 16}},
+      {{2, 2, 20, 6}, {4, 6, 12, 9}, {2, 12, 20, 16}},
+      {{2, 2, 20, 6}, {4, 6, 14, 8}, {2, 12, 20, 16}},
+      {{2, 2, 20, 6}, {4, 6, 14, 9}, {2, 13, 20, 16}},
+  };
+  Obj<HRGN> shape(CreateRegionFromRects(own));
+  Obj<HRGN> border(OnePixelBorder(shape));
+  Obj<HBRUSH> brush(CreateSolidBrush(kInk));
+  for (std::size_t i = 0; i < clips.size(); ++i)
+    for (const POINT org : {POINT{0, 0}, POINT{3, 2}}) {
+      Obj<HRGN> clip(CreateRegionFromRects(clips[i]));
+      OffsetRgn(clip, org.x, org.y);
+      const std::string what =
+          "clip " + std::to_string(i) + " at (" + std::to_string(org.x) + ", " + std::to_string(org.y) + ")";
+      dctest::FastSlowDCs frame(24, 20, kBg, clip, org);
+      ASSERT_TRUE(FrameRgn(frame.fast.dc(), shape, brush, 1, 1));
+      ASSERT_TRUE(FillRgn(frame.slow.dc(), border, brush));
+      EXPECT_EQ(dctest::Mismatches(frame.fast, [&](int x, int y) { return frame.slow.at(x, y); }), "")
+          << what;
+      ASSERT_NO_FATAL_FAILURE(frame.ExpectSameDrawnArea(what));
+      dctest::FastSlowDCs fill(24, 20, kBg, clip, org);
+      ASSERT_TRUE(FillRgn(fill.fast.dc(), shape, brush));
+      EXPECT_EQ(dctest::Mismatches(fill.fast,
+                                   [&](int x, int y) {
+                                     return InRects(own, x - org.x, y - org.y) &&
+                                                    InRects(clips[i], x - org.x, y - org.y)
+                                                ? kInk
+                                                : kBg;
+                                   }),
+                "")
+          << what;
+    }
+}
+
 // The one-pixel frame, painted row by row, through clips of many bands (ellipses, unions with
 // gaps, the shape itself and more) and moved viewports, against the frame rule built with region
 // calls: the region less the pixels whose four neighbours all lie in it, filled through the same
@@ -254,17 +370,11 @@ TEST_F(Frame, OnePixelFramesThroughBandedClipsMatchTheRegionRule) {
     if (round % 5 == 2) CombineRgn(clip, clip, shape, RGN_OR);
     const bool clipped = round % 4 != 0;
     const POINT org{round % 3 == 0 ? coord(rng) / 4 : 0, round % 3 == 0 ? coord(rng) / 4 : 0};
-    // The interior: shape moved by one pixel each way, all intersected with the shape.
-    Obj<HRGN> interior(CreateRectRgn(0, 0, 0, 0));
-    CombineRgn(interior, shape, nullptr, RGN_COPY);
-    for (const POINT d : {POINT{1, 0}, POINT{-1, 0}, POINT{0, 1}, POINT{0, -1}}) {
-      Obj<HRGN> moved(CreateRectRgn(0, 0, 0, 0));
-      CombineRgn(moved, shape, nullptr, RGN_COPY);
-      OffsetRgn(moved, d.x, d.y);
-      CombineRgn(interior, interior, moved, RGN_AND);
+    if (round % 4 == 1) {  // the shape's own region, where the DC's origin puts the shape
+      CombineRgn(clip, shape, nullptr, RGN_COPY);
+      OffsetRgn(clip, org.x, org.y);
     }
-    Obj<HRGN> border(CreateRectRgn(0, 0, 0, 0));
-    CombineRgn(border, shape, interior, RGN_DIFF);
+    Obj<HRGN> border(OnePixelBorder(shape));
 
     dctest::FastSlowDCs dcs(40, 40, kBg, clipped ? static_cast<HRGN>(clip) : nullptr, org);
     const MemDC& fast = dcs.fast;

@@ -80,7 +80,6 @@ void TranslateRegion(pixman_region32_t* r, I64 dx, I64 dy) {
 }
 
 DCObj::DCObj() {
-  pixman_region32_init(&systemClip);
   st.pen = static_cast<HPEN>(GetStockObject(BLACK_PEN));
   st.brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   st.font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
@@ -92,7 +91,6 @@ const HDC__* lastValidDC = nullptr;
 DCObj::~DCObj() {
   if (lastValidDC == this) lastValidDC = nullptr;
   UnregisterObject(this);
-  pixman_region32_fini(&systemClip);
 }
 
 DCObj* AsDCLookup(HDC hdc) {
@@ -128,7 +126,9 @@ void TargetOf(DCObj* dc, DrawTarget& out) {
   POINT device{};
   out.surface = nullptr;
   out.clip_ = &out.own_;
-  if (dc->kind == DCObj::Kind::Window) {
+  const bool window = dc->kind == DCObj::Kind::Window;
+  if (window) {
+    CurrentSystemClip(*dc);
     out.surface = dc->windowSurface;
     device = dc->windowOrigin;
   } else if (BitmapObj* b = AsBitmap(dc->bitmap)) {
@@ -141,21 +141,51 @@ void TargetOf(DCObj* dc, DrawTarget& out) {
     return;
   }
   const pixman_box32_t bounds{0, 0, out.surface->width(), out.surface->height()};
-  if (dc->kind == DCObj::Kind::Window && !dc->st.clip) {
+  if (!dc->st.clip) {
+    if (!window) {
+      pixman_region32_reset(&out.own_, &bounds);
+      return;
+    }
+    if (!dc->systemClip) {
+      pixman_region32_clear(&out.own_);
+      return;
+    }
     // A system clip inside the surface is the effective clip as it stands.
-    const pixman_box32_t& e = dc->systemClip.extents;
+    const pixman_box32_t& e = dc->systemClip->get()->extents;
     if (e.x1 >= bounds.x1 && e.y1 >= bounds.y1 && e.x2 <= bounds.x2 && e.y2 <= bounds.y2) {
-      out.clip_ = &dc->systemClip;
+      out.clip_ = dc->systemClip->get();
       return;
     }
   }
-  pixman_region32_reset(&out.own_, &bounds);
-  if (dc->kind == DCObj::Kind::Window) pixman_region32_intersect(&out.own_, &out.own_, &dc->systemClip);
-  if (dc->st.clip) {
-    Rgn own(*dc->st.clip);
-    TranslateRegion(own.get(), device.x, device.y);
-    pixman_region32_intersect(&out.own_, &out.own_, own.get());
+  DCObj::EffectiveClip& c = dc->effective;
+  if (!c.valid || c.width != bounds.x2 || c.height != bounds.y2 || c.device.x != device.x ||
+      c.device.y != device.y || c.system != dc->systemClip || c.own != dc->st.clip) {
+    c.valid = true;
+    c.width = bounds.x2;
+    c.height = bounds.y2;
+    c.device = device;
+    c.system = dc->systemClip;
+    c.own = dc->st.clip;
+    c.rgn = EffectiveClipOf(bounds, window, c.system.get(), c.own.get(), device);
   }
+  out.clip_ = c.rgn.get();
+}
+
+Rgn EffectiveClipOf(const pixman_box32_t& bounds, bool window, const Rgn* system,
+                    const pixman_region32_t* own, POINT device) {
+  Rgn clip(bounds);
+  if (window) {
+    if (system)
+      clip.intersect(*system);
+    else
+      clip.clear();
+  }
+  if (own) {
+    Rgn o(*own);
+    TranslateRegion(o.get(), device.x, device.y);
+    clip.intersect(o);
+  }
+  return clip;
 }
 
 void NoteDrawn(DCObj* dc, const pixman_box32_t& box) {

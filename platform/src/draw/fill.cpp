@@ -61,9 +61,17 @@ void RopBox(Surface& s, const pixman_box32_t& b, std::uint32_t px, int rop) {
 void PaintLogicalRegion(DCObj* dc, DrawTarget& t, const pixman_region32_t& logical, std::uint32_t px,
                         int rop) {
   if (!t.surface) return;
+  const pixman_region32_t& clip = t.clip();
+  if (t.origin.x == 0 && t.origin.y == 0) {
+    // Logical is surface: no copy to move, and none to clip when the clip holds it all.
+    if (ClipHoldsRegion(clip, logical, 0, 0)) return PaintClipped(dc, *t.surface, logical, px, rop);
+    Rgn r;
+    pixman_region32_intersect(r.get(), &logical, &clip);
+    return PaintClipped(dc, *t.surface, *r.get(), px, rop);
+  }
   Rgn r(logical);
   TranslateRegion(r.get(), t.origin.x, t.origin.y);
-  pixman_region32_intersect(r.get(), r.get(), &t.clip());
+  pixman_region32_intersect(r.get(), r.get(), &clip);
   PaintClipped(dc, *t.surface, *r.get(), px, rop);
 }
 

@@ -116,6 +116,8 @@ void PaintOnePixelFrame(DCObj* dc, DrawTarget& t, const pixman_region32_t& logic
   const pixman_box32_t* end = boxes + n;
   ClipPainter painter(t.clip(), *t.surface, px);
   const I64 ox = t.origin.x, oy = t.origin.y;
+  // A window's frame through the window's own region: every band inside, known at once.
+  const bool allInside = ClipHoldsRegion(t.clip(), logical, t.origin.x, t.origin.y);
   Spans eroded, scratch, interior, border;
   auto spansOf = [&](const pixman_box32_t* from, const pixman_box32_t* to, Spans& out) {
     out.clear();
@@ -147,7 +149,7 @@ void PaintOnePixelFrame(DCObj* dc, DrawTarget& t, const pixman_region32_t& logic
     for (const Span& s : band)
       if (s.x2 - s.x1 > 2) eroded.push_back({s.x1 + 1, s.x2 - 1});
     // Where the clip holds the whole band, so does it every part of its border.
-    const bool inside = painter.Holds(band, y1 + oy, y2 + oy);
+    const bool inside = allInside || painter.Holds(band, y1 + oy, y2 + oy);
     auto paint = [&](const Spans& spans, I64 top, I64 bottom) {
       if (inside)
         painter.PaintInside(spans, top + oy, bottom + oy);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "draw/rgn.h"
 #include "nimbhint/gdi/dc.h"
 #include "nimbhint/gdi/objects.h"
 #include "nimbhint/gdi/region.h"
@@ -127,6 +128,28 @@ inline const pixman_box32_t* RegionBoxes(const pixman_region32_t& r, int& n) {
   return reinterpret_cast<const pixman_box32_t*>(r.data + 1);
 }
 
+// Whether `clip` is known to hold all of r moved by (dx, dy) without working it out: a clip of
+// one box around it, or a clip of the same boxes (a window's shape painted through its own
+// region). False says nothing.
+inline bool ClipHoldsRegion(const pixman_region32_t& clip, const pixman_region32_t& r, int dx, int dy) {
+  if (!pixman_region32_not_empty(&r)) return true;
+  const pixman_box32_t& e = r.extents;
+  const std::int64_t x1 = std::int64_t(e.x1) + dx, y1 = std::int64_t(e.y1) + dy;
+  const std::int64_t x2 = std::int64_t(e.x2) + dx, y2 = std::int64_t(e.y2) + dy;
+  const pixman_box32_t& c = clip.extents;
+  if (c.x1 > x1 || c.y1 > y1 || c.x2 < x2 || c.y2 < y2) return false;
+  if (!clip.data) return true;
+  int nc = 0, nr = 0;
+  const pixman_box32_t* cb = RegionBoxes(clip, nc);
+  const pixman_box32_t* rb = RegionBoxes(r, nr);
+  if (nc != nr) return false;
+  for (int i = 0; i < nc; ++i)
+    if (cb[i].x1 != std::int64_t(rb[i].x1) + dx || cb[i].y1 != std::int64_t(rb[i].y1) + dy ||
+        cb[i].x2 != std::int64_t(rb[i].x2) + dx || cb[i].y2 != std::int64_t(rb[i].y2) + dy)
+      return false;
+  return true;
+}
+
 // n pixels of one value from p; glibc's wmemset is memset's vectorised code for 32-bit units.
 // Runs of a few pixels (a letter's strokes) are written in place, cheaper than the call.
 inline void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t px) {
@@ -202,9 +225,27 @@ struct DCObj : HDC__ {
   // Window DCs: the window, and the clip the window system computed, in surface coordinates.
   HWND hwnd = nullptr;
   Surface* windowSurface = nullptr;
-  POINT windowOrigin{};          // where DC (0, 0) lies on windowSurface
-  pixman_region32_t systemClip;  // valid for window DCs: window, regions, children excluded
-  RECT drawnBounds{};            // union of what was painted since GetDC, surface coordinates
+  POINT windowOrigin{};  // where DC (0, 0) lies on windowSurface
+  // Window, regions, children excluded; none when nothing shows. Shared with the window's own
+  // copy unless an update region narrows it, and never changed in place.
+  std::shared_ptr<const Rgn> systemClip;
+  // The three above follow the window system's geometry lazily: `geometry` is its counter, which
+  // moves on with every change a window DC's clip depends on, `clipGeneration` the value they
+  // were computed at, and `refreshClip` computes them again (see CurrentSystemClip).
+  const std::uint64_t* geometry = nullptr;
+  std::uint64_t clipGeneration = 0;
+  void (*refreshClip)(DCObj& dc) = nullptr;
+  // The effective clip (surface bounds, system clip and own clip) of the last drawing call, with
+  // what it was made from; held so that a replaced region's address is not taken for it again.
+  struct EffectiveClip {
+    bool valid = false;
+    int width = 0, height = 0;
+    POINT device{};
+    std::shared_ptr<const Rgn> system;
+    std::shared_ptr<pixman_region32_t> own;
+    Rgn rgn;
+  } effective;
+  RECT drawnBounds{};  // union of what was painted since GetDC, surface coordinates
   bool drawnAny = false;
   // Path recording.
   bool inPath = false;
@@ -214,6 +255,11 @@ struct DCObj : HDC__ {
   DCObj();
   ~DCObj();
 };
+
+// Brings a window DC's surface, origin and system clip up to date with the window system.
+inline void CurrentSystemClip(DCObj& dc) {
+  if (dc.geometry && *dc.geometry != dc.clipGeneration) dc.refreshClip(dc);
+}
 
 // The device context that AsDC validated last: drawing calls come in runs on one context, and a
 // context stays valid until its destructor, which forgets it here.
@@ -230,8 +276,9 @@ inline DCObj* AsDC(HDC hdc) {
 struct DrawTarget {
   Surface* surface = nullptr;
   POINT origin{};  // surface position of DC (0, 0), viewport origin included
-  // The effective clip, surface coordinates. It may be the DC's system clip itself, unchanged as
-  // long as the target is used; MutableClip gives a copy of the target's own to narrow.
+  // The effective clip, surface coordinates. It may be the DC's system clip or the DC's cached
+  // effective clip itself, which stay as they are while the DC's state and the window geometry
+  // do; MutableClip gives a copy of the target's own to narrow.
   const pixman_region32_t& clip() const { return *clip_; }
   pixman_region32_t& MutableClip();
   DrawTarget();
@@ -247,6 +294,11 @@ struct DrawTarget {
 bool GetDrawTarget(DCObj* dc, DrawTarget& out);
 // GetDrawTarget for a DC already known to be live.
 void TargetOf(DCObj* dc, DrawTarget& out);
+// The effective clip computed afresh, which TargetOf caches: the surface bounds, for window DCs
+// through the system clip (none: nothing), and through the DC's own clip (device coordinates)
+// moved by the device origin.
+Rgn EffectiveClipOf(const pixman_box32_t& bounds, bool window, const Rgn* system,
+                    const pixman_region32_t* own, POINT device);
 // Records that a rectangle of the surface was painted (window DCs report it on release).
 void NoteDrawn(DCObj* dc, const pixman_box32_t& box);
 

@@ -66,6 +66,9 @@ struct Window {
   Surface surface;                // top-level windows only; premultiplied ARGB when layered
   bool layeredShown = false;      // a layered window shows once UpdateLayeredWindow gave pixels
   BYTE constantAlpha = 255;
+  // VisibleClip as last computed, and the desktop's geometry counter it was computed at.
+  std::shared_ptr<const Rgn> visibleClip;
+  std::uint64_t visibleGeneration = 0;
 
   int width() const { return rect.right - rect.left; }
   int height() const { return rect.bottom - rect.top; }
@@ -122,6 +125,9 @@ struct Desktop::Impl {
     std::optional<Rgn> extra;  // BeginPaint's update region, window coordinates
   };
   std::vector<LiveDC> dcs;
+  // Moves on with every change of what window DC clips are made of: bounds, z-order,
+  // visibility, window regions, the window tree.
+  std::uint64_t geometry = 1;
 
   // ---- lookup and geometry ----------------------------------------------------------------
 
@@ -180,8 +186,9 @@ struct Desktop::Impl {
   }
   // Where a window DC may draw, in surface coordinates: the window through its region, inside
   // every ancestor (and its region), less visible children and, with WS_CLIPSIBLINGS, the
-  // visible siblings above.
+  // visible siblings above. Computed afresh; SharedVisibleClip keeps it while nothing changes.
   static Rgn VisibleClip(const Window* w);
+  std::shared_ptr<const Rgn> SharedVisibleClip(Window* w);
 
   // ---- messages -----------------------------------------------------------------------------
 
@@ -214,8 +221,11 @@ struct Desktop::Impl {
   // ---- device contexts ----------------------------------------------------------------------
 
   void SetupDCClip(detail::DCObj* dc, Window* w, const std::optional<Rgn>& extra);
-  // Geometry, visibility or regions changed: outstanding DCs follow.
-  void RefreshDCs();
+  // Geometry, visibility or regions changed: outstanding DCs and the windows' visible clips are
+  // computed again when next used.
+  void ClipsChanged() { ++geometry; }
+  // Brings one outstanding DC of this desktop up to date.
+  void RefreshDC(detail::DCObj* dc);
   HDC CreateDC(Window* w, std::optional<Rgn> extra);
   // Frees a window DC of this desktop, reporting what it drew; false when hdc is not one.
   bool FreeDC(HDC hdc, bool report);

@@ -110,7 +110,7 @@ bool Desktop::Impl::Show(Window* w, bool show, bool activate) {
     if (w->parent) Expose(w->parent, w->rect);
     DropInputFrom(w);
   }
-  RefreshDCs();
+  ClipsChanged();
   if (w->topLevel()) d.backend().WindowShown(h, show);
   if (show && activate && w->topLevel()) SetActive(w, WA_ACTIVE);
   if (!show && active == h) ActivateNext(h, w->owner);
@@ -152,7 +152,7 @@ bool Desktop::Impl::SetBounds(Window* w, RECT nr, bool redraw, bool notifyBacken
       }
     }
   }
-  RefreshDCs();
+  ClipsChanged();
   HWND h = w->handle;
   if (notifyBackend && w->topLevel()) d.backend().WindowBoundsChanged(h);
   if (moved) Send(h, WM_MOVE, 0, MAKELPARAM(nr.left, nr.top));
@@ -224,7 +224,7 @@ bool Desktop::Impl::DestroyWindowImpl(HWND h) {
   NotifyDestroy(h);
   Free(h);
   if (Window* p = Get(parent); p && wasVisible) Expose(p, old);
-  RefreshDCs();
+  ClipsChanged();
   if (wasActive && active == nullptr) ActivateNext(h, owner);
   return true;
 }
@@ -360,7 +360,7 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     if (before != band || exBefore != w->exStyle) {
       if (w->parent && w->visible) m.Expose(w->parent, w->rect);
-      m.RefreshDCs();
+      m.ClipsChanged();
       if (w->topLevel()) backend.WindowZOrderChanged(hwnd);
     }
   }
@@ -533,7 +533,7 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, bool redraw) {
     f.m->InvalidateTree(w);
     if (w->parent && w->visible) f.m->Expose(w->parent, w->rect);
   }
-  f.m->RefreshDCs();
+  f.m->ClipsChanged();
   if (w->topLevel()) w->desktop->backend().WindowRegionChanged(hwnd);
   return 1;
 }

@@ -15,6 +15,10 @@ void DestroyWindowDC(HDC hdc) {
   if (dc && dc->kind == detail::DCObj::Kind::Window) delete dc;
 }
 
+void RefreshWindowDC(detail::DCObj& dc) {
+  if (Found f = Find(dc.hwnd)) f.m->RefreshDC(&dc);
+}
+
 HDC CreateWindowDC(HWND hwnd, const pixman_region32_t* extraClipWindowCoords) {
   Found f = Find(hwnd);
   if (!f) return nullptr;
@@ -53,29 +57,52 @@ Rgn Desktop::Impl::VisibleClip(const Window* w) {
   return clip;
 }
 
+std::shared_ptr<const Rgn> Desktop::Impl::SharedVisibleClip(Window* w) {
+  if (!w->visibleClip || w->visibleGeneration != geometry) {
+    w->visibleClip = std::make_shared<const Rgn>(VisibleClip(w));
+    w->visibleGeneration = geometry;
+  }
+  return w->visibleClip;
+}
+
 void Desktop::Impl::SetupDCClip(detail::DCObj* dc, Window* w, const std::optional<Rgn>& extra) {
   Window* top = Top(w);
+  dc->geometry = &geometry;
+  dc->clipGeneration = geometry;
+  dc->refreshClip = &RefreshWindowDC;
   dc->windowSurface = &top->surface;
   dc->windowOrigin = OffsetInTop(w);
   if (top->layered()) {  // only UpdateLayeredWindow gives a layered window its pixels
-    pixman_region32_clear(&dc->systemClip);
+    dc->systemClip.reset();
     return;
   }
-  Rgn clip = VisibleClip(w);
-  if (extra) {
-    Rgn e = *extra;
-    e.offset(dc->windowOrigin.x, dc->windowOrigin.y);
-    clip.intersect(e);
+  std::shared_ptr<const Rgn> visible = SharedVisibleClip(w);
+  if (!extra) {
+    dc->systemClip = std::move(visible);
+    return;
   }
-  pixman_region32_copy(&dc->systemClip, clip.get());
+  Rgn clip = *extra;
+  clip.offset(dc->windowOrigin.x, dc->windowOrigin.y);
+  // An update area of one box over all that shows (a fresh or resized window) leaves it as it is.
+  const pixman_box32_t& a = clip.get()->extents;
+  const pixman_box32_t& v = visible->get()->extents;
+  if (!clip.get()->data && a.x1 <= v.x1 && a.y1 <= v.y1 && a.x2 >= v.x2 && a.y2 >= v.y2) {
+    dc->systemClip = std::move(visible);
+    return;
+  }
+  clip.intersect(*visible);
+  dc->systemClip = std::make_shared<const Rgn>(std::move(clip));
 }
 
-void Desktop::Impl::RefreshDCs() {
-  for (LiveDC& l : dcs) {
-    detail::DCObj* dc = detail::AsDC(l.hdc);
-    Window* w = Get(l.hwnd);
-    if (dc && w) SetupDCClip(dc, w, l.extra);
-  }
+void Desktop::Impl::RefreshDC(detail::DCObj* dc) {
+  for (LiveDC& l : dcs)
+    if (l.hdc == dc) {
+      if (Window* w = Get(l.hwnd)) {
+        SetupDCClip(dc, w, l.extra);
+        return;
+      }
+    }
+  dc->geometry = nullptr;  // not one of ours any more: it keeps what it has
 }
 
 HDC Desktop::Impl::CreateDC(Window* w, std::optional<Rgn> extra) {
