@@ -129,18 +129,22 @@ void SmoothHint::TextCoverage(smooth::AlphaMask& mask, int width, int height) {
   gdi::SetTextColor(outDC_, gdi::RGB(255, 255, 255));
   gdi::TextOutA(outDC_, margins_.left, margins_.top, text.data(), int(text.size()));
   gdi::SelectObject(outDC_, oldFont);
-  // White over black leaves each pixel's coverage in its channels.
-  const gdi::RECT block{margins_.left, margins_.top, margins_.left + block_.cx, margins_.top + block_.cy};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const auto g = std::uint8_t(out->at(x, y) & 0xFF);
-      if (!notText_) {
-        mask.at(x, y) = g;
-      } else {
-        const bool inBlock = x >= block.left && x < block.right && y >= block.top && y < block.bottom;
-        mask.at(x, y) = inBlock ? std::uint8_t(255 - g) : 0;
-      }
+  // White over black leaves each pixel's coverage in its channels; skNotText keeps the block's
+  // complement of it, nothing outside the block.
+  const int bx0 = std::clamp(margins_.left, 0, width), by0 = std::clamp(margins_.top, 0, height);
+  const int bx1 = std::clamp(margins_.left + block_.cx, bx0, width),
+            by1 = std::clamp(margins_.top + block_.cy, by0, height);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* __restrict src = out->row(y);
+    std::uint8_t* __restrict dst = mask.a.data() + std::size_t(y) * std::size_t(mask.width);
+    if (!notText_) {
+      for (int x = 0; x < width; ++x) dst[x] = std::uint8_t(src[x] & 0xFF);
+      continue;
     }
+    std::fill_n(dst, width, std::uint8_t(0));
+    if (y < by0 || y >= by1) continue;
+    for (int x = bx0; x < bx1; ++x) dst[x] = std::uint8_t(255 - (src[x] & 0xFF));
+  }
 }
 
 bool SmoothHint::Paint() {
