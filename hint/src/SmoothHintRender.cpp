@@ -460,20 +460,21 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
     }
     // The rim's colour comes from the paint's nearest pixel of this row.
     const std::uint32_t* paintRow = !fixedEdge && pw > 0 && ph > 0 ? painted.row(by) : nullptr;
-    auto shade = [&](int x0, int x1) {
-      if (x0 >= x1) return;
-      if (!shadow) {
-        ShadeRim(row, a, x0, x1, fixedEdge, edgePixel, paintRow, ox, pw);
-        return;
-      }
-      const std::uint8_t* moved[2 * r + 1];  // the moved alpha's rows under the blur
+    if (shadow && from < to) {  // the moved alpha's sums down the blur's rows, once for the row
+      const std::uint8_t* moved[2 * r + 1];
       for (int k = -r; k <= r; ++k) moved[k + r] = alphaRow(y - dy + k) - dx;
-      for (int x = x0 - r; x < x1 + r; ++x) {
+      for (int x = from - r; x < to + r; ++x) {
         int column = 0;
         for (const std::uint8_t* m : moved) column += m[x];
         columns[x] = column;
       }
-      ShadeRimAndShadow(row, a, columns, x0, x1, fixedEdge, edgePixel, paintRow, ox, pw, sc, sp);
+    }
+    auto shade = [&](int x0, int x1) {
+      if (x0 >= x1) return;
+      if (!shadow)
+        ShadeRim(row, a, x0, x1, fixedEdge, edgePixel, paintRow, ox, pw);
+      else
+        ShadeRimAndShadow(row, a, columns, x0, x1, fixedEdge, edgePixel, paintRow, ox, pw, sc, sp);
     };
     // Between the binary runs.
     int x = from;
