@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 #include "nimbhint/gdi.h"
 
@@ -82,7 +83,8 @@ struct ComposeScratch {
   std::vector<std::uint8_t> alpha;  // the hint's alpha with a transparent border
   std::vector<int> lo, hi;          // per row, the columns [lo, hi) where the alpha is not 0
   std::vector<std::pair<int, int>> runs;
-  std::vector<std::size_t> rowRuns;
+  std::vector<std::pair<std::size_t, std::size_t>> rowRuns;  // per row, its runs' [begin, end)
+  std::vector<std::size_t> rowCounts;
   std::vector<int> columns;  // per column, the moved alpha summed down the blur's rows
   std::vector<int> taps;     // per pixel, those sums across the blur's columns
   std::uint32_t shadowFor = 0xFFFFFFFFu;  // the shadow colour shadowPixel is for
