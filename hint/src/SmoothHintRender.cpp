@@ -122,7 +122,8 @@ void ShadeRimAndShadow(std::uint32_t* __restrict row, const std::uint8_t* __rest
       row[x] = shadowPixel[taps[x]];
       continue;
     }
-    const unsigned sa = Div255(kShadowOfTaps[std::size_t(taps[x])] * (255 - ha));  // what the rim leaves of it
+    const unsigned sa =
+        Div255(kShadowOfTaps[std::size_t(taps[x])] * (255 - ha));  // what the rim leaves of it
     const std::uint32_t hc = fixedEdge ? edgePixel : paintRow ? paintRow[std::clamp(x - ox, 0, pw - 1)] : 0;
     row[x] = ((ha + sa) << 24) | Blend(hc, ha, sp, sa);
   }
@@ -392,7 +393,8 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
     for (std::size_t i = 0; i < in.binary.size();) {
       const gdi::RECT& first = in.binary[i];
       const std::size_t begin = sc.runs.size();
-      for (; i < in.binary.size() && in.binary[i].top == first.top && in.binary[i].bottom == first.bottom; ++i) {
+      for (; i < in.binary.size() && in.binary[i].top == first.top && in.binary[i].bottom == first.bottom;
+           ++i) {
         const int x0 = std::max(cutX0, int(in.binary[i].left) + ox),
                   x1 = std::min(cutX1, int(in.binary[i].right) + ox);
         if (x1 > x0) sc.runs.emplace_back(x0, x1);

@@ -104,8 +104,8 @@ std::string FirstDifference(const gdi::Surface& got, const gdi::Surface& want, i
 }
 
 // Random figures and letter-like regions over random paint (some as boxes overlapping their
-// neighbours), with and without a frame and a shadow, the box at its place in the window or reaching past it; one scratch for all, as the
-// window keeps one across hints of every size.
+// neighbours), with and without a frame and a shadow, the box at its place in the window or reaching past it;
+// one scratch for all, as the window keeps one across hints of every size.
 TEST(SmoothRenderTest, ComposeEqualsTheDefinitionPixelForPixel) {
   std::mt19937 rng(1515);
   auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
