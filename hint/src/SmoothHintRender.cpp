@@ -468,17 +468,7 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
     const auto [runsBegin, runsEnd] = sc.rowRuns[std::size_t(y)];
     const auto runs = std::span(sc.runs).subspan(runsBegin, runsEnd - runsBegin);
     const int by = std::clamp(y - oy, 0, std::max(ph - 1, 0));
-    int cleared = 0;  // the runs in x order: only the pixels between them start transparent
-    for (auto [x0, x1] : runs) {
-      if (x0 > cleared) std::fill(row + cleared, row + x0, 0u);
-      const std::uint32_t* __restrict src = painted.row(y - oy) + (x0 - ox);
-      std::uint32_t* __restrict dst = row + x0;
-      for (int i = 0; i < x1 - x0; ++i) dst[i] = src[i] | 0xFF000000u;
-      cleared = std::max(cleared, x1);
-    }
-    if (w > cleared) std::fill(row + cleared, row + w, 0u);
-
-    // The columns this row can have a rim or a shadow in.
+    // The columns this row can have a rim or a shadow in; the binary runs lie among them.
     int from = sc.lo[std::size_t(y)], to = sc.hi[std::size_t(y)];
     if (in.shadow) {
       for (int k = y - dy - r; k <= y - dy + r; ++k)
@@ -489,6 +479,21 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
       from = std::max(from, 0);
       to = std::min(to, w);
     }
+    // Beside the runs the shadow's shading writes every pixel of [from, to), the rim's alone only
+    // those it covers: only the pixels left start transparent.
+    int cleared = 0;
+    if (shadow) {
+      std::fill(row, row + from, 0u);
+      std::fill(row + to, row + w, 0u);
+    }
+    for (auto [x0, x1] : runs) {  // in x order
+      if (!shadow && x0 > cleared) std::fill(row + cleared, row + x0, 0u);
+      const std::uint32_t* __restrict src = painted.row(y - oy) + (x0 - ox);
+      std::uint32_t* __restrict dst = row + x0;
+      for (int i = 0; i < x1 - x0; ++i) dst[i] = src[i] | 0xFF000000u;
+      cleared = std::max(cleared, x1);
+    }
+    if (!shadow && w > cleared) std::fill(row + cleared, row + w, 0u);
     // The rim's colour comes from the paint's nearest pixel of this row.
     const std::uint32_t* paintRow = !fixedEdge && pw > 0 && ph > 0 ? painted.row(by) : nullptr;
     if (shadow && from < to) {  // the moved alpha's sums down the blur's rows, once for the row
