@@ -110,20 +110,25 @@ void ShadeRim(std::uint32_t* __restrict row, const std::uint8_t* __restrict a, i
   }
 }
 
-// The same over the shadow: `taps` holds the blur's sums of the moved alpha around each pixel.
+// The same over the shadow: `columns` holds the moved alpha's sums down the blur's rows.
 void ShadeRimAndShadow(std::uint32_t* __restrict row, const std::uint8_t* __restrict a,
-                       const int* __restrict taps, int x0, int x1, bool fixedEdge, std::uint32_t edgePixel,
+                       const int* __restrict columns, int x0, int x1, bool fixedEdge, std::uint32_t edgePixel,
                        const std::uint32_t* __restrict paintRow, int ox, int pw, const ComposeScratch& sc,
                        std::uint32_t sp) {
+  constexpr int r = kShadowBlurRadius;
   const std::uint32_t* __restrict shadowPixel = sc.shadowPixel.data();
+  int sum = 0;  // the blur's taps around x, slid along the row
+  for (int k = -r; k < r; ++k) sum += columns[x0 + k];
   for (int x = x0; x < x1; ++x) {
+    sum += columns[x + r];
+    const int taps = sum;
+    sum -= columns[x - r];
     const unsigned ha = a[x];
     if (ha == 0) {  // the shadow alone, or nothing
-      row[x] = shadowPixel[taps[x]];
+      row[x] = shadowPixel[taps];
       continue;
     }
-    const unsigned sa =
-        Div255(kShadowOfTaps[std::size_t(taps[x])] * (255 - ha));  // what the rim leaves of it
+    const unsigned sa = Div255(kShadowOfTaps[std::size_t(taps)] * (255 - ha));  // what the rim leaves of it
     const std::uint32_t hc = fixedEdge ? edgePixel : paintRow ? paintRow[std::clamp(x - ox, 0, pw - 1)] : 0;
     row[x] = ((ha + sa) << 24) | Blend(hc, ha, sp, sa);
   }
@@ -460,8 +465,6 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
   const std::uint32_t edgePixel = in.edgePixel.value_or(0);
   sc.columns.assign(std::size_t(w) + 2 * r, 0);
   int* columns = sc.columns.data() + r;  // columns[-r .. w + r)
-  sc.taps.resize(std::size_t(w));
-  int* taps = sc.taps.data();
   for (int y = 0; y < h; ++y) {
     std::uint32_t* row = out.row(y);
     const std::uint8_t* a = alphaRow(y);
@@ -504,18 +507,13 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
         for (const std::uint8_t* m : moved) column += m[x];
         columns[x] = column;
       }
-      for (int x = from; x < to; ++x) {
-        int sum = 0;
-        for (int k = -r; k <= r; ++k) sum += columns[x + k];
-        taps[x] = sum;
-      }
     }
     auto shade = [&](int x0, int x1) {
       if (x0 >= x1) return;
       if (!shadow)
         ShadeRim(row, a, x0, x1, fixedEdge, edgePixel, paintRow, ox, pw);
       else
-        ShadeRimAndShadow(row, a, taps, x0, x1, fixedEdge, edgePixel, paintRow, ox, pw, sc, sp);
+        ShadeRimAndShadow(row, a, columns, x0, x1, fixedEdge, edgePixel, paintRow, ox, pw, sc, sp);
     };
     // Between the binary runs.
     int x = from;

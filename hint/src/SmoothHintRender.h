@@ -86,7 +86,6 @@ struct ComposeScratch {
   std::vector<std::pair<std::size_t, std::size_t>> rowRuns;  // per row, its runs' [begin, end)
   std::vector<std::size_t> rowCounts;
   std::vector<int> columns;               // per column, the moved alpha summed down the blur's rows
-  std::vector<int> taps;                  // per pixel, those sums across the blur's columns
   std::uint32_t shadowFor = 0xFFFFFFFFu;  // the shadow colour shadowPixel is for
   // The shadow's premultiplied pixel for each sum of the blur's taps of the moved alpha.
   std::array<std::uint32_t, kShadowTaps * 255 + 1> shadowPixel{};
