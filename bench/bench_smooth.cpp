@@ -1,8 +1,8 @@
 // A smooth hint against its binary twin: one activation and the paint that follows, for every
 // shape kind, on a compositing desktop with Smooth on and off, the same hint again and again (a
-// smooth figure keeps the coverage of an unchanged outline) and two hints in turn (it computes the
-// coverage every time). The table at the end gives each case's ratio; a smooth hint should cost
-// at most twice the binary one.
+// smooth hint keeps the coverage of an unchanged outline or text) and two hints in turn (it
+// computes the coverage every time). The table at the end gives each case's ratio; a smooth hint
+// should cost at most twice the binary one.
 //
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true so that both
 // sides of a kind are measured across the same stretch of time.

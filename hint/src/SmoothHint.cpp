@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <tuple>
 #include "HintMetrics.h"
 
@@ -90,6 +91,12 @@ void SmoothHint::BeginActivation() {
   }
 }
 
+bool SmoothHint::TextEdge::operator==(const TextEdge& o) const {
+  return text == o.text && std::memcmp(&font, &o.font, sizeof font) == 0 && block.cx == o.block.cx &&
+         block.cy == o.block.cy && size.cx == o.size.cx && size.cy == o.size.cy && origin.x == o.origin.x &&
+         origin.y == o.origin.y && notText == o.notText;
+}
+
 void SmoothHint::SettingsGone() {
   active_ = false;
   layered_ = false;
@@ -116,11 +123,11 @@ void SmoothHint::Place(const ShapeKindRow* kind, gdi::HRGN shape, TRect& rect) {
   fadePending_ = Animates(DesktopOf(window_));
 }
 
-void SmoothHint::TextCoverage(smooth::AlphaMask& mask, int width, int height) {
+bool SmoothHint::TextCoverage(smooth::AlphaMask& mask, int width, int height) {
   gdi::Surface* out = gdi::BitmapSurface(outBitmap_);
   if (!out) {
     std::fill(mask.a.begin(), mask.a.end(), std::uint8_t(0));
-    return;
+    return false;
   }
   out->fill(0);
   const std::string& text = window_.FHintText;
@@ -129,18 +136,23 @@ void SmoothHint::TextCoverage(smooth::AlphaMask& mask, int width, int height) {
   gdi::SetTextColor(outDC_, gdi::RGB(255, 255, 255));
   gdi::TextOutA(outDC_, margins_.left, margins_.top, text.data(), int(text.size()));
   gdi::SelectObject(outDC_, oldFont);
-  // White over black leaves each pixel's coverage in its channels.
-  const gdi::RECT block{margins_.left, margins_.top, margins_.left + block_.cx, margins_.top + block_.cy};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const auto g = std::uint8_t(out->at(x, y) & 0xFF);
-      if (!notText_) {
-        mask.at(x, y) = g;
-      } else {
-        const bool inBlock = x >= block.left && x < block.right && y >= block.top && y < block.bottom;
-        mask.at(x, y) = inBlock ? std::uint8_t(255 - g) : 0;
-      }
+  // White over black leaves each pixel's coverage in its channels; skNotText keeps the block's
+  // complement of it, nothing outside the block.
+  const int bx0 = std::clamp(margins_.left, 0, width), by0 = std::clamp(margins_.top, 0, height);
+  const int bx1 = std::clamp(margins_.left + block_.cx, bx0, width),
+            by1 = std::clamp(margins_.top + block_.cy, by0, height);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* __restrict src = out->row(y);
+    std::uint8_t* __restrict dst = mask.a.data() + std::size_t(y) * std::size_t(mask.width);
+    if (!notText_) {
+      for (int x = 0; x < width; ++x) dst[x] = std::uint8_t(src[x] & 0xFF);
+      continue;
     }
+    std::fill_n(dst, width, std::uint8_t(0));
+    if (y < by0 || y >= by1) continue;
+    for (int x = bx0; x < bx1; ++x) dst[x] = std::uint8_t(255 - (src[x] & 0xFF));
+  }
+  return true;
 }
 
 bool SmoothHint::Paint() {
@@ -164,9 +176,17 @@ bool SmoothHint::Paint() {
   }
   canvas.SetHandle(paintDC);
 
-  const bool sameEdge = !outline_.empty() && edge_.width == width && edge_.height == height &&
-                        edgeOutline_ == outline_ && edgeOrigin_.x == margins_.left &&
-                        edgeOrigin_.y == margins_.top;
+  std::optional<TextEdge> textEdge;
+  if (outline_.empty()) {
+    textEdge =
+        TextEdge{window_.FHintText, {}, block_, {width, height}, {margins_.left, margins_.top}, notText_};
+    if (!gdi::GetObjectA(canvas.Font().Handle(), sizeof textEdge->font, &textEdge->font)) textEdge.reset();
+  }
+  const bool sameEdge =
+      outline_.empty()
+          ? textEdge && textEdge_ && *textEdge == *textEdge_ && edge_.width == width && edge_.height == height
+          : edge_.width == width && edge_.height == height && edgeOutline_ == outline_ &&
+                edgeOrigin_.x == margins_.left && edgeOrigin_.y == margins_.top;
   if (!sameEdge) {
     if (edge_.width != width || edge_.height != height) {
       edge_.width = width, edge_.height = height;
@@ -176,8 +196,9 @@ bool SmoothHint::Paint() {
     edgeOrigin_ = {margins_.left, margins_.top};
     if (!outline_.empty())
       smooth::OutlineCoverage(outline_, margins_.left, margins_.top, edge_, coverageScratch_);
-    else
-      TextCoverage(edge_, width, height);  // the letters: made afresh each time
+    else if (!TextCoverage(edge_, width, height))
+      textEdge.reset();
+    textEdge_ = std::move(textEdge);
   }
 
   TNimbHint* s = window_.Settings();

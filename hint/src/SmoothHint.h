@@ -4,6 +4,8 @@
 // Elsewhere it does nothing and the window stays exactly the binary one.
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 #include "SmoothHintRender.h"
 #include "kinds.h"
@@ -37,7 +39,7 @@ class SmoothHint {
  private:
   bool EnsureBuffers(int boxWidth, int boxHeight, int width, int height);
   void FreeBuffers();
-  void TextCoverage(smooth::AlphaMask& mask, int width, int height);
+  bool TextCoverage(smooth::AlphaMask& mask, int width, int height);  // false: no surface to draw in
   void StartFade();
   void Present(int width, int height);
 
@@ -54,6 +56,16 @@ class SmoothHint {
   // The outline edge_ was computed for, with the margins: the same hint shown again keeps it.
   std::vector<smooth::RoundedBox> edgeOutline_;
   gdi::POINT edgeOrigin_{};
+  // What the letters' coverage in edge_ was drawn from; it is kept while they stay the same.
+  struct TextEdge {
+    std::string text;
+    gdi::LOGFONTA font{};
+    gdi::SIZE block{}, size{};
+    gdi::POINT origin{};
+    bool notText = false;
+    bool operator==(const TextEdge& o) const;
+  };
+  std::optional<TextEdge> textEdge_;
   smooth::ComposeScratch scratch_;
   smooth::CoverageScratch coverageScratch_;
   gdi::SIZE block_{};  // skNotText: the text's cell rectangle

@@ -134,6 +134,17 @@ void ShadeRimAndShadow(std::uint32_t* __restrict row, const std::uint8_t* __rest
   }
 }
 
+// Whether the boxes lie as a region's do: bands from top to bottom, each of boxes of the same
+// height from left to right, none overlapping.
+bool Banded(std::span<const gdi::RECT> boxes) {
+  for (std::size_t i = 1; i < boxes.size(); ++i) {
+    const gdi::RECT &p = boxes[i - 1], &b = boxes[i];
+    const bool sameBand = b.top == p.top && b.bottom == p.bottom;
+    if (sameBand ? b.left < p.right : b.top < p.bottom) return false;
+  }
+  return true;
+}
+
 // The output's size and the painted box's; nothing when there is nothing to compose.
 struct Sizes {
   int w, h, pw, ph;
@@ -375,34 +386,56 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
     std::fill_n(row + w, pad, std::uint8_t(0));
   }
 
-  // The binary region's runs, row by row in x order (band order gives that).
-  sc.rowRuns.assign(std::size_t(h) + 1, 0);
+  // The binary region's runs, row by row in x order (band order gives that). A region's bands give
+  // every row of a band the band's runs; boxes in any other order are gathered row by row.
   // A region reaching beyond the painted box (letters wider than the window) is cut there, as
   // the binary window cuts it.
-  auto rowsOf = [&](const gdi::RECT& rc, int& y0, int& y1, int& x0, int& x1) {
-    y0 = std::max({0, oy, int(rc.top) + oy}), y1 = std::min({h, oy + ph, int(rc.bottom) + oy});
-    x0 = std::max({0, ox, int(rc.left) + ox}), x1 = std::min({w, ox + pw, int(rc.right) + ox});
-    return x1 > x0 && y1 > y0;
-  };
-  for (const gdi::RECT& rc : in.binary) {
-    int y0, y1, x0, x1;
-    if (rowsOf(rc, y0, y1, x0, x1))
-      for (int y = y0; y < y1; ++y) ++sc.rowRuns[std::size_t(y) + 1];
-  }
-  for (int y = 0; y < h; ++y) sc.rowRuns[std::size_t(y) + 1] += sc.rowRuns[std::size_t(y)];
-  sc.runs.assign(sc.rowRuns[std::size_t(h)], {0, 0});
-  {
-    std::vector<std::size_t>& next = sc.rowRuns;  // filled from each row's start, restored below
+  const int cutX0 = std::max(0, ox), cutX1 = std::min(w, ox + pw);
+  const int cutY0 = std::max(0, oy), cutY1 = std::min(h, oy + ph);
+  sc.rowRuns.assign(std::size_t(h), {0, 0});
+  sc.runs.clear();
+  if (Banded(in.binary)) {
+    for (std::size_t i = 0; i < in.binary.size();) {
+      const gdi::RECT& first = in.binary[i];
+      const std::size_t begin = sc.runs.size();
+      for (; i < in.binary.size() && in.binary[i].top == first.top && in.binary[i].bottom == first.bottom;
+           ++i) {
+        const int x0 = std::max(cutX0, int(in.binary[i].left) + ox),
+                  x1 = std::min(cutX1, int(in.binary[i].right) + ox);
+        if (x1 > x0) sc.runs.emplace_back(x0, x1);
+      }
+      const int y0 = std::max(cutY0, int(first.top) + oy), y1 = std::min(cutY1, int(first.bottom) + oy);
+      for (int y = y0; y < y1; ++y) sc.rowRuns[std::size_t(y)] = {begin, sc.runs.size()};
+    }
+  } else {
+    std::vector<std::size_t>& count = sc.rowCounts;
+    count.assign(std::size_t(h) + 1, 0);
+    auto rowsOf = [&](const gdi::RECT& rc, int& y0, int& y1, int& x0, int& x1) {
+      y0 = std::max(cutY0, int(rc.top) + oy), y1 = std::min(cutY1, int(rc.bottom) + oy);
+      x0 = std::max(cutX0, int(rc.left) + ox), x1 = std::min(cutX1, int(rc.right) + ox);
+      return x1 > x0 && y1 > y0;
+    };
+    for (const gdi::RECT& rc : in.binary) {
+      int y0, y1, x0, x1;
+      if (rowsOf(rc, y0, y1, x0, x1))
+        for (int y = y0; y < y1; ++y) ++count[std::size_t(y) + 1];
+    }
+    for (int y = 0; y < h; ++y) count[std::size_t(y) + 1] += count[std::size_t(y)];
+    sc.runs.assign(count[std::size_t(h)], {0, 0});
+    for (int y = 0; y < h; ++y) sc.rowRuns[std::size_t(y)] = {count[std::size_t(y)], count[std::size_t(y)]};
     for (const gdi::RECT& rc : in.binary) {
       int y0, y1, x0, x1;
       if (!rowsOf(rc, y0, y1, x0, x1)) continue;
-      for (int y = y0; y < y1; ++y) {
-        sc.runs[next[std::size_t(y)]++] = {x0, x1};
-        std::fill_n(alphaRow(y) + x0, x1 - x0, std::uint8_t(255));
-      }
+      for (int y = y0; y < y1; ++y) sc.runs[sc.rowRuns[std::size_t(y)].second++] = {x0, x1};
     }
-    for (int y = h; y > 0; --y) next[std::size_t(y)] = next[std::size_t(y) - 1];
-    next[0] = 0;
+  }
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = alphaRow(y);
+    const auto [b, e] = sc.rowRuns[std::size_t(y)];
+    for (std::size_t k = b; k < e; ++k) {
+      const auto [x0, x1] = sc.runs[k];
+      std::fill_n(row + x0, x1 - x0, std::uint8_t(255));
+    }
   }
 
   // Where each row's alpha is not 0.
@@ -435,19 +468,10 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
   for (int y = 0; y < h; ++y) {
     std::uint32_t* row = out.row(y);
     const std::uint8_t* a = alphaRow(y);
-    const auto runs = std::span(sc.runs).subspan(sc.rowRuns[std::size_t(y)],
-                                                 sc.rowRuns[std::size_t(y) + 1] - sc.rowRuns[std::size_t(y)]);
+    const auto [runsBegin, runsEnd] = sc.rowRuns[std::size_t(y)];
+    const auto runs = std::span(sc.runs).subspan(runsBegin, runsEnd - runsBegin);
     const int by = std::clamp(y - oy, 0, std::max(ph - 1, 0));
-    int cleared = 0;  // the runs in x order: only the pixels between them start transparent
-    for (auto [x0, x1] : runs) {
-      if (x0 > cleared) std::fill(row + cleared, row + x0, 0u);
-      const std::uint32_t* src = painted.row(y - oy) + (x0 - ox);
-      for (int x = x0; x < x1; ++x) row[x] = src[x - x0] | 0xFF000000u;
-      cleared = std::max(cleared, x1);
-    }
-    if (w > cleared) std::fill(row + cleared, row + w, 0u);
-
-    // The columns this row can have a rim or a shadow in.
+    // The columns this row can have a rim or a shadow in; the binary runs lie among them.
     int from = sc.lo[std::size_t(y)], to = sc.hi[std::size_t(y)];
     if (in.shadow) {
       for (int k = y - dy - r; k <= y - dy + r; ++k)
@@ -458,22 +482,38 @@ void Compose(const ComposeInput& in, const AlphaMask& edge, ComposeScratch& sc, 
       from = std::max(from, 0);
       to = std::min(to, w);
     }
+    // Beside the runs the shadow's shading writes every pixel of [from, to), the rim's alone only
+    // those it covers: only the pixels left start transparent.
+    int cleared = 0;
+    if (shadow) {
+      std::fill(row, row + from, 0u);
+      std::fill(row + to, row + w, 0u);
+    }
+    for (auto [x0, x1] : runs) {  // in x order
+      if (!shadow && x0 > cleared) std::fill(row + cleared, row + x0, 0u);
+      const std::uint32_t* __restrict src = painted.row(y - oy) + (x0 - ox);
+      std::uint32_t* __restrict dst = row + x0;
+      for (int i = 0; i < x1 - x0; ++i) dst[i] = src[i] | 0xFF000000u;
+      cleared = std::max(cleared, x1);
+    }
+    if (!shadow && w > cleared) std::fill(row + cleared, row + w, 0u);
     // The rim's colour comes from the paint's nearest pixel of this row.
     const std::uint32_t* paintRow = !fixedEdge && pw > 0 && ph > 0 ? painted.row(by) : nullptr;
-    auto shade = [&](int x0, int x1) {
-      if (x0 >= x1) return;
-      if (!shadow) {
-        ShadeRim(row, a, x0, x1, fixedEdge, edgePixel, paintRow, ox, pw);
-        return;
-      }
-      const std::uint8_t* moved[2 * r + 1];  // the moved alpha's rows under the blur
+    if (shadow && from < to) {  // the moved alpha's sums down the blur's rows, once for the row
+      const std::uint8_t* moved[2 * r + 1];
       for (int k = -r; k <= r; ++k) moved[k + r] = alphaRow(y - dy + k) - dx;
-      for (int x = x0 - r; x < x1 + r; ++x) {
+      for (int x = from - r; x < to + r; ++x) {
         int column = 0;
         for (const std::uint8_t* m : moved) column += m[x];
         columns[x] = column;
       }
-      ShadeRimAndShadow(row, a, columns, x0, x1, fixedEdge, edgePixel, paintRow, ox, pw, sc, sp);
+    }
+    auto shade = [&](int x0, int x1) {
+      if (x0 >= x1) return;
+      if (!shadow)
+        ShadeRim(row, a, x0, x1, fixedEdge, edgePixel, paintRow, ox, pw);
+      else
+        ShadeRimAndShadow(row, a, columns, x0, x1, fixedEdge, edgePixel, paintRow, ox, pw, sc, sp);
     };
     // Between the binary runs.
     int x = from;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 #include "nimbhint/gdi.h"
 
@@ -82,8 +83,9 @@ struct ComposeScratch {
   std::vector<std::uint8_t> alpha;  // the hint's alpha with a transparent border
   std::vector<int> lo, hi;          // per row, the columns [lo, hi) where the alpha is not 0
   std::vector<std::pair<int, int>> runs;
-  std::vector<std::size_t> rowRuns;
-  std::vector<int> columns;
+  std::vector<std::pair<std::size_t, std::size_t>> rowRuns;  // per row, its runs' [begin, end)
+  std::vector<std::size_t> rowCounts;
+  std::vector<int> columns;               // per column, the moved alpha summed down the blur's rows
   std::uint32_t shadowFor = 0xFFFFFFFFu;  // the shadow colour shadowPixel is for
   // The shadow's premultiplied pixel for each sum of the blur's taps of the moved alpha.
   std::array<std::uint32_t, kShadowTaps * 255 + 1> shadowPixel{};

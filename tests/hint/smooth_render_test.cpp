@@ -103,9 +103,9 @@ std::string FirstDifference(const gdi::Surface& got, const gdi::Surface& want, i
   return {};
 }
 
-// Random figures and letter-like regions over random paint, with and without a frame and a
-// shadow, the box at its place in the window or reaching past it; one scratch for all, as the
-// window keeps one across hints of every size.
+// Random figures and letter-like regions over random paint (some as boxes overlapping their
+// neighbours), with and without a frame and a shadow, the box at its place in the window or reaching past it;
+// one scratch for all, as the window keeps one across hints of every size.
 TEST(SmoothRenderTest, ComposeEqualsTheDefinitionPixelForPixel) {
   std::mt19937 rng(1515);
   auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -139,8 +139,11 @@ TEST(SmoothRenderTest, ComposeEqualsTheDefinitionPixelForPixel) {
           gdi::DeleteObject(part);
         }
     }
-    const std::vector<gdi::RECT> binary = gdi::RegionRects(shape);
+    std::vector<gdi::RECT> binary = gdi::RegionRects(shape);
     gdi::DeleteObject(shape);
+    // Boxes in band order that are not a region's own: neighbours overlapping in their rows.
+    if (k % 3 == 2 && k % 5 < 2)
+      for (gdi::RECT& rc : binary) rc.right += whole(0, 4);
 
     AlphaMask edge(w, h);
     if (!outline.empty()) {

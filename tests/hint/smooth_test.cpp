@@ -239,6 +239,38 @@ TEST_F(SmoothTest, FadesInOnlyWhereTheDesktopAnimatesAfterAFullFirstPaint) {
   EXPECT_EQ(desktop_->Capture().at(cx, cy), full);
 }
 
+// The letters' coverage is kept while text and font stay: each text, shown after another of the
+// same width or after a change of font and back, gives the pixels it gave the first time.
+TEST_F(SmoothTest, LettersShownAgainOrInTurnKeepTheirOwnPixels) {
+  const std::string a = "Smooth hint o", b = "o tnih htoomS";  // the same letters: the same width
+  auto pixels = [&](const std::string& text) {
+    ShowAndCapture(true, text);
+    return desktop_->CaptureWindow(window_->Handle());
+  };
+  auto same = [](const gdi::Surface& x, const gdi::Surface& y) {
+    if (x.width() != y.width() || x.height() != y.height()) return false;
+    for (int r = 0; r < x.height(); ++r)
+      for (int c = 0; c < x.width(); ++c)
+        if (x.at(c, r) != y.at(c, r)) return false;
+    return true;
+  };
+  for (TShapeKind kind : {skText, skNotText}) {
+    SCOPED_TRACE(ShapeKindNames()[kind]);
+    settings_->SetShapeKind(kind);
+    const gdi::Surface first = pixels(a);
+    const gdi::Surface other = pixels(b);
+    ASSERT_EQ(other.width(), first.width());
+    EXPECT_FALSE(same(other, first)) << "the other text drew its own letters";
+    settings_->Font()->SetSize(16);
+    const gdi::Surface larger = pixels(a);
+    EXPECT_FALSE(same(larger, first));
+    settings_->Font()->SetSize(12);
+    EXPECT_TRUE(same(pixels(b), other)) << "after a change of font and back";
+    EXPECT_TRUE(same(pixels(a), first)) << "after the other text";
+    EXPECT_TRUE(same(pixels(a), first)) << "shown again";
+  }
+}
+
 TEST_F(SmoothTest, ObjectsStayLevelAndTheWindowGoesCleanly) {
   ShowAndCapture(true);
   const auto before = gdi::LiveObjectCount();
