@@ -93,7 +93,6 @@ void TNimbHintWindow::CreateParams(TCreateParams& params) {
   if (FSmooth && FSmooth->Layered()) params.ExStyle |= gdi::WS_EX_LAYERED;
 }
 
-
 void TNimbHintWindow::FreeRegions() {
   for (gdi::HRGN* rgn : {&FShapeRgn, &FFrameRgn, &FShadowRgn}) {
     if (*rgn) {

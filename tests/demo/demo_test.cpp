@@ -62,9 +62,9 @@ class DemoTest : public ::testing::Test {
 };
 
 TEST_F(DemoTest, DescriptionCreatesEveryComponentInStoredOrder) {
-  const char* order[] = {"Image1",     "Button5",     "Button6",      "rgShapeKind",        "Button7",
-                         "Button8",    "Button9",     "rgBackgroundKind", "rgFillType",     "btnPicture",
-                         "btnHasFrame", "FontDialog1", "ColorDialog1", "OpenPictureDialog1", "NimbH"};
+  const char* order[] = {"Image1",      "Button5",     "Button6",          "rgShapeKind",        "Button7",
+                         "Button8",     "Button9",     "rgBackgroundKind", "rgFillType",         "btnPicture",
+                         "btnHasFrame", "FontDialog1", "ColorDialog1",     "OpenPictureDialog1", "NimbH"};
   ASSERT_EQ(Form1->ComponentCount(), 15);
   for (int i = 0; i < 15; ++i) EXPECT_EQ(Form1->Components(i)->Name(), order[i]) << i;
   EXPECT_EQ(Application->MainForm(), Form1);
@@ -90,13 +90,16 @@ TEST_F(DemoTest, ControlsHaveTheirStoredValues) {
   const Row rows[] = {
       {Form1->Button5, Bounds(8, 16, 75, 25), "Font", "Assigns Font", "Button5Click"},
       {Form1->Button6, Bounds(8, 48, 75, 25), "Color", "Changes color of the component", "Button6Click"},
-      {Form1->rgShapeKind, Bounds(96, 24, 113, 169), " ShapeKind: ", "Changes shape of the component", "rgShapeKindClick"},
+      {Form1->rgShapeKind, Bounds(96, 24, 113, 169), " ShapeKind: ", "Changes shape of the component",
+       "rgShapeKindClick"},
       {Form1->Button7, Bounds(8, 80, 75, 25), "StartColor", "Sets Start Color", "Button7Click"},
       {Form1->Button8, Bounds(8, 112, 75, 25), "EndColor", "Sets end Color", "Button8Click"},
       {Form1->Button9, Bounds(8, 144, 75, 25), "FrameColor", "Sets Frame Color", "Button9Click"},
-      {Form1->rgBackgroundKind, Bounds(224, 24, 121, 57), "BackgroundKind: ", "Select BackgroundKind", "rgBackgroundKindClick"},
+      {Form1->rgBackgroundKind, Bounds(224, 24, 121, 57), "BackgroundKind: ", "Select BackgroundKind",
+       "rgBackgroundKindClick"},
       {Form1->rgFillType, Bounds(224, 96, 121, 105), "FillType:", "Select FillType", "rgFillTypeClick"},
-      {Form1->btnPicture, Bounds(416, 32, 75, 25), "btnPicture", "Assigns background picture", "btnPictureClick"},
+      {Form1->btnPicture, Bounds(416, 32, 75, 25), "btnPicture", "Assigns background picture",
+       "btnPictureClick"},
       {Form1->btnHasFrame, Bounds(8, 184, 75, 25), "HasFrame", "Enables/Disables frame", "btnHasFrameClick"},
       {Form1->Image1, Bounds(400, 64, 105, 105), "", "The Picture", ""},
   };
@@ -115,7 +118,8 @@ TEST_F(DemoTest, ControlsHaveTheirStoredValues) {
     EXPECT_FALSE(r.c->ParentShowHint());
   }
   EXPECT_EQ(Form1->rgShapeKind->Items().ToVector(),
-            (std::vector<std::string>{"skEllipse", "skCircle,", "skRectangle", "skRoundRectangle", "skText", "skNotText"}));
+            (std::vector<std::string>{"skEllipse", "skCircle,", "skRectangle", "skRoundRectangle", "skText",
+                                      "skNotText"}));
   EXPECT_EQ(Form1->rgBackgroundKind->Items().ToVector(), (std::vector<std::string>{"bkPicture", "bkFill"}));
   EXPECT_EQ(Form1->rgFillType->Items().Count(), 4);
   for (TRadioGroup* g : {Form1->rgShapeKind, Form1->rgBackgroundKind, Form1->rgFillType}) {
@@ -276,8 +280,9 @@ TEST_F(DemoTest, HandlersLeaveTheSettingsAloneWithoutThem) {
   delete Form1->NimbH;
   EXPECT_EQ(Form1->NimbH, nullptr) << "the form's field follows the component";
   Answer(true);
-  for (TControl* c : std::initializer_list<TControl*>{Form1->Button6, Form1->Button7, Form1->btnPicture, Form1->btnHasFrame,
-                                                      Form1->rgShapeKind->Buttons(2), Form1->rgFillType->Buttons(1)})
+  for (TControl* c :
+       std::initializer_list<TControl*>{Form1->Button6, Form1->Button7, Form1->btnPicture, Form1->btnHasFrame,
+                                        Form1->rgShapeKind->Buttons(2), Form1->rgFillType->Buttons(1)})
     ClickOn(c);
   EXPECT_EQ(dialogs_, 0) << "no dialog opens without settings";
   ClickOn(Form1->Button5);
@@ -289,7 +294,8 @@ TEST_F(DemoTest, WriterAndReaderRoundTripTheForm) {
   const std::string text = WriteComponentToText(Form1);
   EXPECT_NE(text.find("StartColor = 12910591"), std::string::npos) << text;
   EXPECT_NE(text.find("TextColor = clMaroon"), std::string::npos);
-  EXPECT_NE(text.find("ShapeKind = skEllipse"), std::string::npos) << "all nine ordinal properties are stored";
+  EXPECT_NE(text.find("ShapeKind = skEllipse"), std::string::npos)
+      << "all nine ordinal properties are stored";
   EXPECT_NE(text.find("FillMode = GradUpDown"), std::string::npos);
   EXPECT_EQ(text.find("Picture.Data"), std::string::npos) << "an empty picture is not stored";
 

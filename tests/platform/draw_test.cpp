@@ -584,7 +584,8 @@ TEST_F(Lines, DiagonalsThroughOneRowBands) {
         LineTo(m.dc(), b.x, b.y);
         std::vector<POINT> want;
         for (POINT p : ReferenceLine(a, b))
-          if (p.x >= 0 && p.x < 20 && p.y >= 0 && p.y < 20 && PtInRegion(clipRgn, p.x, p.y)) want.push_back(p);
+          if (p.x >= 0 && p.x < 20 && p.y >= 0 && p.y < 20 && PtInRegion(clipRgn, p.x, p.y))
+            want.push_back(p);
         EXPECT_EQ(PointList(Painted(m, kInk)), PointList(Sorted(want)))
             << "MoveToEx(" << a.x << ", " << a.y << ") LineTo(" << b.x << ", " << b.y << ")";
       }
