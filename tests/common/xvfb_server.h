@@ -135,6 +135,12 @@ class Xvfb {
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
+  // Stops the server's process where it stands, as a hung server; Kill still ends it.
+  void Freeze() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGSTOP);
+    waitpid(pid_, nullptr, WUNTRACED);
+  }
   const std::string& display() const { return display_; }
   int width() const { return options_.width; }
   int height() const { return options_.height; }

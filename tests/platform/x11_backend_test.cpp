@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -924,43 +925,90 @@ TEST_F(X11BackendTest, CursorImageComesFromTheServer) {
   EXPECT_NE(root.alpha, c.alpha);
 }
 
-// Losing the display ends the program with status 1 and a message, not with a crash.
-TEST_F(X11BackendTest, LostConnectionEndsTheProgram) {
+// Losing the display ends the program with status 1 and a message, not with a crash: whether the
+// program learns of it waiting for events, with requests still to send, or from a write the
+// broken line refuses (a server gone between the program's look at the socket and its write,
+// which a socket of the program's shut for writing under a frozen server shows every time).
+enum class LineEnd { ServerDies, ServerDiesBeforeRequests, WriteRefused };
+struct LostServerCase {
+  const char* name;
+  LineEnd how;
+};
+void PrintTo(const LostServerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// The sockets among the open descriptors.
+std::vector<int> OpenSockets() {
+  std::vector<int> out;
+  for (int fd = 0; fd < 1024; ++fd) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) out.push_back(fd);
+  }
+  return out;
+}
+
+class X11BackendLostServerTest : public X11BackendTest,
+                                 public ::testing::WithParamInterface<LostServerCase> {};
+
+TEST_P(X11BackendLostServerTest, EndsTheProgramWithAMessageAndStatusOne) {
+  const LineEnd how = GetParam().how;
   desktop_.reset();
-  int err[2], ready[2];
+  int err[2], ready[2], go[2];
   ASSERT_EQ(pipe(err), 0);
   ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(err[0]);
     close(ready[0]);
+    close(go[1]);
     dup2(err[1], 2);
-    alarm(20);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    alarm(unsigned(kSafetyNetMs / 1000));  // a program that hangs ends and fails the test
     SteadyClock clock;
     std::string error;
+    const std::vector<int> before = OpenSockets();
     auto backend = CreateX11Backend(server_.display().c_str(), &error);
     if (!backend) _exit(3);
+    int connection = -1;
+    for (int fd : OpenSockets())
+      if (std::find(before.begin(), before.end(), fd) == before.end()) connection = fd;
     Desktop d(clock, std::move(backend));
     WindowParams p;
     p.style = WS_POPUP | WS_VISIBLE;
     p.width = 50;
     p.height = 50;
-    d.CreateWindowExA(p);
+    const HWND w = d.CreateWindowExA(p);
     d.backend().Flush();
     if (write(ready[1], "r", 1) != 1) _exit(4);
+    if (how != LineEnd::ServerDies) {
+      char c = 0;
+      if (read(go[0], &c, 1) != 1) _exit(5);
+      if (how == LineEnd::WriteRefused && (connection < 0 || shutdown(connection, SHUT_WR) != 0)) _exit(6);
+      MoveWindow(w, 10, 20, 300, 200, true);
+    }
     MSG m;
     while (d.GetMessageA(&m, nullptr, 0, 0)) d.DispatchMessageA(&m);
     _exit(2);
   }
   close(err[1]);
   close(ready[1]);
+  close(go[0]);
   char c = 0;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   close(ready[0]);
   XCloseDisplay(probe_);
   probe_ = nullptr;
-  server_.Kill();
+  if (how == LineEnd::WriteRefused)
+    server_.Freeze();  // it neither reads nor closes: only the program's own end of the line is broken
+  else
+    server_.Kill();  // reaped: the server's end of every connection is closed
+  if (how != LineEnd::ServerDies) {
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+  }
+  close(go[1]);
   std::string text;
   char buf[512];
   ssize_t n;
@@ -968,10 +1016,19 @@ TEST_F(X11BackendTest, LostConnectionEndsTheProgram) {
   close(err[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the program did not exit but ended by signal " << WTERMSIG(status);
+  server_.Kill();
+  ASSERT_TRUE(WIFEXITED(status)) << "the program did not exit but ended by signal " << WTERMSIG(status)
+                                 << " (" << strsignal(WTERMSIG(status)) << ")";
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(text.find("lost the connection to the X display"), std::string::npos) << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(, X11BackendLostServerTest,
+                         ::testing::Values(LostServerCase{"WhileWaiting", LineEnd::ServerDies},
+                                           LostServerCase{"WithRequestsToSend",
+                                                          LineEnd::ServerDiesBeforeRequests},
+                                           LostServerCase{"UnderAWrite", LineEnd::WriteRefused}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 #endif  // NIMBHINT_HAVE_X11

@@ -49,10 +49,26 @@ const char* EventName(int type) {
 
 constexpr std::size_t kSeenLines = 40;
 
+// Other clients' windows go away when those clients like, also between the onlooker's finding a
+// window and its next question about it (a window manager destroys a frame it no longer needs):
+// the answer is then "no such window", not the end of the test process, which is what Xlib's
+// default handler makes of any error. Errors of other connections, and other errors of the
+// onlooker's, go where they went before.
+std::vector<Display*> g_probes;
+XErrorHandler g_beforeProbes = nullptr;
+
+int OnProbeError(Display* dpy, XErrorEvent* e) {
+  const bool probe = std::find(g_probes.begin(), g_probes.end(), dpy) != g_probes.end();
+  if (probe && (e->error_code == BadWindow || e->error_code == BadDrawable)) return 0;
+  return g_beforeProbes ? g_beforeProbes(dpy, e) : 0;
+}
+
 }  // namespace
 
 Probe::Probe(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {
   if (!dpy_) return;
+  g_probes.push_back(dpy_);
+  if (XErrorHandler before = XSetErrorHandler(OnProbeError); before != OnProbeError) g_beforeProbes = before;
   root_ = DefaultRootWindow(dpy_);
   XSelectInput(dpy_, root_, SubstructureNotifyMask | PropertyChangeMask);
   int errorBase = 0;
@@ -61,7 +77,9 @@ Probe::Probe(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {
 }
 
 Probe::~Probe() {
-  if (dpy_) XCloseDisplay(dpy_);
+  if (!dpy_) return;
+  g_probes.erase(std::find(g_probes.begin(), g_probes.end(), dpy_));
+  XCloseDisplay(dpy_);
 }
 
 void Probe::Watch(XWindow w) {

@@ -5,6 +5,7 @@
 // Environment: NIMBHINT_X11_DISABLE, a comma-separated list of "shm", "shape", "xfixes", runs as if
 // the server lacked those extensions; NIMBHINT_X11_DEBUG=1 reports the extensions found and every X
 // error, also those about windows already gone.
+#include <signal.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
@@ -75,6 +76,22 @@ int OnXError(Display* dpy, XErrorEvent* e) {
   std::fflush(nullptr);
   // The Xlib state is unusable now; static destructors and exit handlers might touch it.
   _exit(1);
+}
+
+// A write to a connection the server closed after Xlib last looked at the socket raises SIGPIPE,
+// whose default action ends the program before Xlib learns of the broken line. Caught, the write
+// fails instead, and the program ends through OnXIOError as on any other lost connection. A
+// handler rather than SIG_IGN, so that programs this one starts get the default again; a
+// disposition the program chose itself stays.
+void CatchBrokenPipes() {
+  struct sigaction now {};
+  if (sigaction(SIGPIPE, nullptr, &now) != 0) return;
+  if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) return;
+  struct sigaction caught {};
+  caught.sa_handler = [](int) {};
+  sigemptyset(&caught.sa_mask);
+  caught.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &caught, nullptr);
 }
 
 const char* const kAtomNames[kAtomCount] = {"WM_PROTOCOLS",
@@ -249,6 +266,7 @@ CursorInfo X11Backend::Cursor() const {
 std::unique_ptr<Backend> CreateX11Backend(const char* display, std::string* error) {
   XSetErrorHandler(x11::OnXError);
   XSetIOErrorHandler(x11::OnXIOError);
+  x11::CatchBrokenPipes();
   Display* dpy = XOpenDisplay(display);
   if (!dpy) {
     if (error) {
