@@ -392,6 +392,17 @@ class DemoOnX11Test : public XvfbTest {
   // Rests the pointer on the control, lets the hint pause pass and waits for the hint: shown in
   // the desktop, mapped on the server with its shape, and the server's screen showing it through
   // that shape.
+  // The showing hint's window, box and region as the program has them, and its X window on the
+  // server; false while that X window is not mapped at the hint's place.
+  bool ReadHintWindow(ShownHint& h) {
+    h.hwnd = Application->HintWindow()->Handle();
+    gdi::GetWindowRect(h.hwnd, &h.box);
+    Rgn rgn(gdi::CreateRectRgn(0, 0, 0, 0));
+    h.region = gdi::GetWindowRgn(h.hwnd, rgn.h) == gdi::ERROR ? std::vector<RECT>{} : gdi::RegionRects(rgn.h);
+    h.xid = probe_->FindPopupAt(h.box);
+    return h.xid && probe_->Viewable(h.xid);
+  }
+
   ShownHint RestFor(const TControl* control) {
     ShownHint h;
     const TPoint centre = CentreOf(control);
@@ -410,13 +421,7 @@ class DemoOnX11Test : public XvfbTest {
         clock_.Advance(kLookAgainMs);
         return false;
       }
-      h.hwnd = Application->HintWindow()->Handle();
-      gdi::GetWindowRect(h.hwnd, &h.box);
-      Rgn rgn(gdi::CreateRectRgn(0, 0, 0, 0));
-      h.region =
-          gdi::GetWindowRgn(h.hwnd, rgn.h) == gdi::ERROR ? std::vector<RECT>{} : gdi::RegionRects(rgn.h);
-      h.xid = probe_->FindPopupAt(h.box);
-      if (!h.xid || !probe_->Viewable(h.xid)) {
+      if (!ReadHintWindow(h)) {
         why = "the hint's X window is not mapped at its place";
         return false;
       }

@@ -53,13 +53,7 @@ class SmoothOnX11Test : public DemoOnX11Test {
       }
       if (!shownAt) shownAt = clock_.NowMs();
       if (clock_.NowMs() < *shownAt + 200) clock_.Advance(kLookAgainMs);
-      h.hwnd = Application->HintWindow()->Handle();
-      gdi::GetWindowRect(h.hwnd, &h.box);
-      Rgn rgn(gdi::CreateRectRgn(0, 0, 0, 0));
-      h.region =
-          gdi::GetWindowRgn(h.hwnd, rgn.h) == gdi::ERROR ? std::vector<RECT>{} : gdi::RegionRects(rgn.h);
-      h.xid = probe_->FindPopupAt(h.box);
-      if (!h.xid || !probe_->Viewable(h.xid) || h.region.empty()) return false;
+      if (!ReadHintWindow(h) || h.region.empty()) return false;
       const Surface own = desktop_->CaptureWindow(h.hwnd);
       h.screen = probe_->GrabScreen();
       for (const RECT& r : h.region)
