@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "draw/nearly_sorted.h"
 #include "draw/path_internal.h"
 #include "draw/text_internal.h"
 
@@ -85,26 +86,6 @@ void SortByFirstRow(std::vector<Edge>& edges) {
   std::vector<Edge> sorted(edges.size());
   for (const Edge& e : edges) sorted[start[std::size_t(e.rowStart - lo)]++] = e;
   edges.swap(sorted);
-}
-
-// Insertion sort, linear for the few exchanges between one row and the next; falls back to a
-// full sort when edges cross in numbers.
-void SortNearlySorted(std::vector<Active>& a) {
-  std::size_t budget = 4 * a.size() + 64;
-  for (std::size_t i = 1; i < a.size(); ++i) {
-    const Active v = a[i];
-    std::size_t j = i;
-    while (j > 0 && a[j - 1].x > v.x) {
-      a[j] = a[j - 1];
-      --j;
-      if (--budget == 0) {
-        a[j] = v;
-        std::sort(a.begin(), a.end(), [](const Active& p, const Active& q) { return p.x < q.x; });
-        return;
-      }
-    }
-    a[j] = v;
-  }
 }
 
 // Smallest row whose sample line (row * 64 + 32) is at or below y (26.6).
@@ -201,7 +182,7 @@ bool FillPolygonsEvenOdd(const std::vector<PathPolygon>& polygons, pixman_region
   while (next < edges.size() || !active.empty()) {
     if (active.empty() && edges[next].rowStart > row) row = edges[next].rowStart;
     // The active edges stay sorted by x from row to row; their order changes only where they cross.
-    SortNearlySorted(active);
+    SortNearlySorted(std::span(active), byX);
     incoming.clear();
     for (; next < edges.size() && edges[next].rowStart == row; ++next)
       incoming.push_back({edges[next].x, &edges[next]});

@@ -9,8 +9,10 @@
 // canonical form of region.cpp.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "draw/nearly_sorted.h"
 #include "draw/path_internal.h"
 
 namespace gdi::detail {
@@ -24,26 +26,6 @@ struct Band {
   std::uint32_t count;
   std::int32_t dx;
 };
-
-// Insertion sort, linear when the values come nearly in order; a full sort when they do not.
-void SortNearlySorted(std::span<std::int32_t> v) {
-  std::size_t budget = 4 * v.size() + 64;
-  for (std::size_t i = 1; i < v.size(); ++i) {
-    const std::int32_t x = v[i];
-    if (v[i - 1] <= x) continue;
-    std::size_t j = i;
-    while (j > 0 && v[j - 1] > x) {
-      v[j] = v[j - 1];
-      --j;
-      if (--budget == 0) {
-        v[j] = x;
-        std::sort(v.begin(), v.end());
-        return;
-      }
-    }
-    v[j] = x;
-  }
-}
 
 // The distinct values of v, sorted, with a table from value to rank when they span few values.
 struct Heights {
@@ -130,7 +112,7 @@ void ParityOfRegions(std::span<const PlacedBoxes> pieces, std::vector<pixman_box
   std::size_t aboveCount = 0;
   for (std::size_t s = 0; s < stretches; ++s) {
     const std::span<std::int32_t> row(ends.data() + start[s], ends.data() + start[s + 1]);
-    SortNearlySorted(row);
+    SortNearlySorted(row, std::less<>());
     const std::int32_t y1 = h[s], y2 = h[s + 1];
     pixman_box32_t* const band = o;
     for (std::size_t k = 0; k + 1 < row.size(); k += 2) {
