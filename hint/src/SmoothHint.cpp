@@ -93,8 +93,7 @@ void SmoothHint::BeginActivation() {
 
 bool SmoothHint::TextEdge::operator==(const TextEdge& o) const {
   return text == o.text && std::memcmp(&font, &o.font, sizeof font) == 0 && block.cx == o.block.cx &&
-         block.cy == o.block.cy && size.cx == o.size.cx && size.cy == o.size.cy && origin.x == o.origin.x &&
-         origin.y == o.origin.y && notText == o.notText;
+         block.cy == o.block.cy && notText == o.notText;
 }
 
 void SmoothHint::SettingsGone() {
@@ -178,15 +177,13 @@ bool SmoothHint::Paint() {
 
   std::optional<TextEdge> textEdge;
   if (outline_.empty()) {
-    textEdge =
-        TextEdge{window_.FHintText, {}, block_, {width, height}, {margins_.left, margins_.top}, notText_};
+    textEdge = TextEdge{window_.FHintText, {}, block_, notText_};
     if (!gdi::GetObjectA(canvas.Font().Handle(), sizeof textEdge->font, &textEdge->font)) textEdge.reset();
   }
   const bool sameEdge =
-      outline_.empty()
-          ? textEdge && textEdge_ && *textEdge == *textEdge_ && edge_.width == width && edge_.height == height
-          : edge_.width == width && edge_.height == height && edgeOutline_ == outline_ &&
-                edgeOrigin_.x == margins_.left && edgeOrigin_.y == margins_.top;
+      edge_.width == width && edge_.height == height && edgeOrigin_.x == margins_.left &&
+      edgeOrigin_.y == margins_.top &&
+      (outline_.empty() ? textEdge && textEdge_ && *textEdge == *textEdge_ : edgeOutline_ == outline_);
   if (!sameEdge) {
     if (edge_.width != width || edge_.height != height) {
       edge_.width = width, edge_.height = height;

@@ -56,12 +56,12 @@ class SmoothHint {
   // The outline edge_ was computed for, with the margins: the same hint shown again keeps it.
   std::vector<smooth::RoundedBox> edgeOutline_;
   gdi::POINT edgeOrigin_{};
-  // What the letters' coverage in edge_ was drawn from; it is kept while they stay the same.
+  // What the letters' coverage in edge_ was drawn from, besides its size and origin; it is kept
+  // while they stay the same.
   struct TextEdge {
     std::string text;
     gdi::LOGFONTA font{};
-    gdi::SIZE block{}, size{};
-    gdi::POINT origin{};
+    gdi::SIZE block{};
     bool notText = false;
     bool operator==(const TextEdge& o) const;
   };
